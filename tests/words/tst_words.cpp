@@ -1,0 +1,100 @@
+#include "words/Words.h"
+
+#include <QTest>
+
+class tst_words : public QObject
+{
+    Q_OBJECT
+private slots:
+    void split_data();
+    void split();
+    void sameStem_data();
+    void sameStem();
+    void differentStem_data();
+    void differentStem();
+    void fold();
+    void common();
+};
+
+void tst_words::split_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("punctuation only") << QStringLiteral(" ,.- !") << QStringList();
+    QTest::newRow("lines and commas")
+        << QStringLiteral("Мост, лодка\r\nчисло 7.") << QStringList{"Мост", "лодка", "число", "7"};
+    QTest::newRow("hyphen inside a word")
+        << QStringLiteral("кто-то шёл - туда") << QStringList{"кто-то", "шёл", "туда"};
+    QTest::newRow("hyphen at the ends") << QStringLiteral("-дом- ") << QStringList{"дом"};
+    QTest::newRow("quotes") << QStringLiteral("\"белую\"") << QStringList{"белую"};
+    QTest::newRow("latin and digits") << QStringLiteral("UFO42 x") << QStringList{"UFO42", "x"};
+}
+
+void tst_words::split()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    QStringList got;
+    for (const words::Span &s : words::Split(text))
+        got << text.mid(s.begin, s.length);
+    QCOMPARE(got, words);
+}
+
+void tst_words::sameStem_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+
+    QTest::newRow("accusative") << QStringLiteral("лодка") << QStringLiteral("лодку");
+    QTest::newRow("instrumental") << QStringLiteral("лодка") << QStringLiteral("лодкой");
+    QTest::newRow("plural") << QStringLiteral("лошадь") << QStringLiteral("лошадей");
+    QTest::newRow("letter case") << QStringLiteral("МОСТ") << QStringLiteral("мост");
+    QTest::newRow("ё as е") << QStringLiteral("ёлка") << QStringLiteral("елку");
+    QTest::newRow("adjective") << QStringLiteral("белая") << QStringLiteral("белую");
+    QTest::newRow("verb") << QStringLiteral("летать") << QStringLiteral("летал");
+    QTest::newRow("latin folded") << QStringLiteral("UFO") << QStringLiteral("ufo");
+}
+
+void tst_words::sameStem()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QCOMPARE(words::Stem(a), words::Stem(b));
+    QVERIFY(!words::Stem(a).isEmpty());
+}
+
+void tst_words::differentStem_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+
+    QTest::newRow("other word") << QStringLiteral("лодка") << QStringLiteral("лошадь");
+    QTest::newRow("other number") << QStringLiteral("7") << QStringLiteral("8");
+}
+
+void tst_words::differentStem()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QVERIFY(words::Stem(a) != words::Stem(b));
+}
+
+void tst_words::fold()
+{
+    QCOMPARE(words::Fold(u"Ёжик ЁЛКА"), QStringLiteral("ежик елка"));
+    QCOMPARE(words::Fold(u"UFO-7"), QStringLiteral("ufo-7"));
+}
+
+void tst_words::common()
+{
+    QVERIFY(words::IsCommon(u"и"));
+    QVERIFY(words::IsCommon(u"было"));
+    QVERIFY(words::IsCommon(words::Fold(u"Её")));
+    QVERIFY(!words::IsCommon(u"лодка"));
+    QVERIFY(!words::IsCommon(u"мост"));
+}
+
+QTEST_APPLESS_MAIN(tst_words)
+#include "tst_words.moc"
