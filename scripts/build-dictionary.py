@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Assemble resources/dictionary.txt from the plain source texts.
 
-The source folder (default /tmp/dict) holds:
-  p1_g1.txt .. p1_g5.txt  the alphabetical dictionary, one entry per line,
+The source folder (default resources/dictionary) holds:
+  p1.txt                  the alphabetical dictionary, one entry per line,
                           "Headword: image - meaning; image - meaning."
   p2.txt                  30 paragraphs "1. ..." .. "30. ...", one per line
   p3.txt                  short dictionary "Image - meaning", letter groups
@@ -105,8 +105,7 @@ def headword_of(entry):
 
 def load_alphabetical(src):
     entries, seen, dropped = [], {}, []
-    for n in range(1, 6):
-        path = src / f"p1_g{n}.txt"
+    for path in [src / "p1.txt"]:
         for lineno, line in enumerate(read_lines(path), 1):
             line = line.strip()
             if not line:
@@ -203,7 +202,7 @@ def repeated_meanings(logical_lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("source", nargs="?", default="/tmp/dict", type=Path)
+    parser.add_argument("source", nargs="?", default=ROOT / "resources" / "dictionary", type=Path)
     parser.add_argument("-o", "--output", type=Path, default=ROOT / "resources" / "dictionary.txt")
     args = parser.parse_args()
 
