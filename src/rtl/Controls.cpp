@@ -13,6 +13,11 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr); // our own completion below; Qt's would not count as picking
+    // Qt picks the item that matches the box's text whenever the text is finished with: on Enter,
+    // and whenever the box loses the focus, which opening the list itself does. Here an item is
+    // picked only by the user's choosing it, so that opening the list, leaving the box or
+    // pressing Enter never loads an entry over what was typed into the editor.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // A plain list of texts: years of dates go in at once, without an item object for each.
     setModel(new QStringListModel(this));
     // Boxes stand where the window's design puts them, at its sizes: no need to measure every

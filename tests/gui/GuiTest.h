@@ -107,6 +107,14 @@ public:
         return form.get();
     }
 
+    // Makes the window the active one, so that focus moves between its controls as it does
+    // under the user's hands.
+    void activate() const
+    {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
     QString diaryPath() const { return dir.filePath("Save.vnx"); }
     QByteArray diaryBytes() const { return readBytes(diaryPath()); }
 
