@@ -135,10 +135,13 @@ TStatusBar::TStatusBar(QWidget *parent) : QWidget(parent) {}
 
 QList<QLabel *> TStatusBar::panels() const
 {
-    QList<QLabel *> list = findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-    std::sort(list.begin(), list.end(),
-              [](const QLabel *a, const QLabel *b) { return a->x() < b->x(); });
-    return list;
+    // The order is the design's, taken once: widths change afterwards, places with them.
+    if (m_panels.isEmpty()) {
+        m_panels = findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        std::stable_sort(m_panels.begin(), m_panels.end(),
+                         [](const QLabel *a, const QLabel *b) { return a->x() < b->x(); });
+    }
+    return m_panels;
 }
 
 QString TStatusBar::PanelText(int index) const
@@ -146,14 +149,15 @@ QString TStatusBar::PanelText(int index) const
     return panels().at(index)->text();
 }
 
+int TStatusBar::PanelWidth(int index) const
+{
+    return panels().at(index)->width();
+}
+
 void TStatusBar::SetPanelText(int index, const QString &text)
 {
     panels().at(index)->setText(text);
-}
-
-int TStatusBar::PanelWidth(int index) const
-{
-    return m_widths.isEmpty() ? panels().at(index)->width() : m_widths.at(index);
+    arrange();
 }
 
 void TStatusBar::SetPanelWidth(int index, int width)
@@ -163,6 +167,12 @@ void TStatusBar::SetPanelWidth(int index, int width)
             m_widths.append(panel->width());
     }
     m_widths[index] = width;
+    arrange();
+}
+
+void TStatusBar::SetPanelGivingWay(int index)
+{
+    m_givingWay = index;
     arrange();
 }
 
@@ -179,9 +189,21 @@ void TStatusBar::arrange()
         for (const QLabel *panel : list)
             m_widths.append(panel->width());
     }
+    QList<int> widths = m_widths;
+    for (int i = 0; i < list.size(); ++i) {
+        if (i == m_givingWay)
+            continue;
+        // The frame, the indent and the text: what the label needs to show its text whole.
+        const int needed = list[i]->sizeHint().width();
+        if (needed > widths[i]) {
+            if (m_givingWay >= 0 && m_givingWay < widths.size())
+                widths[m_givingWay] = std::max(0, widths[m_givingWay] - (needed - widths[i]));
+            widths[i] = needed;
+        }
+    }
     int x = 0;
     for (int i = 0; i < list.size(); ++i) {
-        list[i]->setGeometry(x, 0, m_widths.at(i), height());
-        x += m_widths.at(i);
+        list[i]->setGeometry(x, 0, widths.at(i), height());
+        x += widths.at(i);
     }
 }

@@ -12,6 +12,8 @@ private slots:
     void statusBarShowsItsDesignUntilTheFirstTick();
     void eachTickRefreshesCountAndClock();
     void countFollowsTheDateListAtTheNextTick();
+    void statusPanelsStandSideBySideShowingTheirTextsWhole_data();
+    void statusPanelsStandSideBySideShowingTheirTextsWhole();
     void dictionaryWidensAndNarrowsTheWindow_data();
     void dictionaryWidensAndNarrowsTheWindow();
     void dictionaryKeepsItsPlace();
@@ -66,6 +68,59 @@ void TestWindows::countFollowsTheDateListAtTheNextTick()
     f.trigger("N4");
     f.form->Timer1Timer();
     QCOMPARE(f.statusBar()->PanelText(0), "Записей - 1");
+}
+
+void TestWindows::statusPanelsStandSideBySideShowingTheirTextsWhole_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("no entries") << 0 << false;
+    QTest::newRow("999 entries") << 999 << false;
+    QTest::newRow("ten years") << 3650 << false;
+    QTest::newRow("ten years, dictionary shown") << 3650 << true;
+    QTest::newRow("a hundred years") << 36500 << false;
+    QTest::newRow("a hundred years, dictionary shown") << 36500 << true;
+}
+
+void TestWindows::statusPanelsStandSideBySideShowingTheirTextsWhole()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, wide);
+    QByteArray diary;
+    for (int i = 0; i < entries; ++i)
+        diary += "[" + QByteArray::number(i) + "]\r\n"; // listed, and so counted, without keys
+    FormFixture f(diary);
+    f.open();
+    if (wide)
+        f.trigger("N6");
+    f.form->Timer1Timer();
+
+    QList<QLabel *> panels;
+    for (const char *name : {"Panel0", "Panel1", "Panel2"})
+        panels.append(f.child<QLabel>(name));
+    QCOMPARE(panels[0]->text(), "Записей - " + QString::number(entries));
+    for (QLabel *panel : panels) {
+        const int needed = panel->fontMetrics().horizontalAdvance(panel->text()) + panel->indent();
+        QVERIFY2(needed <= panel->contentsRect().width(), qPrintable(panel->text()));
+        // and not beyond the window's edge
+        QVERIFY2(panel->x() + panel->contentsRect().x() + needed <= f.statusBar()->width(),
+                 qPrintable(panel->text()));
+        QCOMPARE(panel->y(), 0);
+        QCOMPARE(panel->height(), f.statusBar()->height());
+    }
+    // Left to right, edge to edge: the count at least as wide as designed, the middle panel
+    // giving way to it, the clock as designed.
+    QCOMPARE(panels[0]->x(), 0);
+    QCOMPARE(panels[1]->x(), panels[0]->geometry().right() + 1);
+    QCOMPARE(panels[2]->x(), panels[1]->geometry().right() + 1);
+    QVERIFY(panels[0]->width() >= 75);
+    if (entries < 1000)
+        QCOMPARE(panels[0]->width(), 75);
+    QCOMPARE(panels[0]->width() + panels[1]->width(), 75 + f.form->Width() - 135);
+    QCOMPARE(panels[2]->width(), 80);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(f.statusBar()->PanelWidth(i), panels[i]->width());
+    QCOMPARE(f.statusBar()->geometry().bottom(), f.form->centralWidget()->height() - 1);
 }
 
 void TestWindows::dictionaryWidensAndNarrowsTheWindow_data()
