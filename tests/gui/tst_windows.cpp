@@ -18,6 +18,8 @@ private slots:
     void dictionaryWidensAndNarrowsTheWindow();
     void dictionaryKeepsItsPlace();
     void readingWindowsOpenOnceAndHide();
+    void aboutWindowAnswersTheKeyboard_data();
+    void aboutWindowAnswersTheKeyboard();
     void closingTheMainWindowEndsTheProgram();
 };
 
@@ -206,6 +208,45 @@ void TestWindows::readingWindowsOpenOnceAndHide()
     QVERIFY(article.isVisible() && about.isVisible()); // the same windows, shown again
     article.hide();
     about.hide();
+}
+
+void TestWindows::aboutWindowAnswersTheKeyboard_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Enter presses Ok") << Qt::Key_Return << true;
+    QTest::newRow("Enter on the keypad") << Qt::Key_Enter << true;
+    QTest::newRow("Space presses Ok") << Qt::Key_Space << true;
+    QTest::newRow("Escape closes") << Qt::Key_Escape << true;
+    QTest::newRow("a letter does nothing") << Qt::Key_A << false;
+}
+
+void TestWindows::aboutWindowAnswersTheKeyboard()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, closes);
+    FormFixture f;
+    f.open();
+    TForm3 about;
+    auto *ok = about.findChild<QPushButton *>("Button1");
+    // Twice: the second time the e-mail box had the focus when the window was closed.
+    for (int opening = 0; opening < 2; ++opening) {
+        f.trigger("N10");
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QCOMPARE(about.focusWidget(), ok); // what has the focus while the window is active
+        QTest::keyClick(about.focusWidget(), key);
+        QCOMPARE(about.isVisible(), !closes);
+        if (!closes)
+            return about.hide();
+        if (opening == 0) {
+            f.trigger("N10");
+            QVERIFY(QTest::qWaitForWindowActive(&about));
+            about.findChild<QLineEdit *>("Edit1")->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(about.focusWidget()->objectName(), "Edit1");
+            QTest::keyClick(about.focusWidget(), Qt::Key_Escape);
+            QVERIFY(!about.isVisible());
+        }
+    }
 }
 
 void TestWindows::closingTheMainWindowEndsTheProgram()
