@@ -5,6 +5,10 @@
 
 #include <QScrollBar>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 class TestWindows : public QObject
 {
     Q_OBJECT
@@ -21,6 +25,8 @@ private slots:
     void aboutWindowAnswersTheKeyboard_data();
     void aboutWindowAnswersTheKeyboard();
     void closingTheMainWindowEndsTheProgram();
+    void everyFailureLeavingAHandlerIsReported_data();
+    void everyFailureLeavingAHandlerIsReported();
 };
 
 void TestWindows::statusBarShowsItsDesignUntilTheFirstTick()
@@ -268,6 +274,43 @@ void TestWindows::closingTheMainWindowEndsTheProgram()
              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
     Form2->hide();
     Form3->hide();
+}
+
+void TestWindows::everyFailureLeavingAHandlerIsReported_data()
+{
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the program's own")
+        << std::function<void()>([] { throw EConvertError("'x' is not a valid integer value"); })
+        << "'x' is not a valid integer value.";
+    QTest::newRow("a standard one")
+        << std::function<void()>([] { throw std::runtime_error("Нет места на диске"); })
+        << "Нет места на диске.";
+    QTest::newRow("out of memory")
+        << std::function<void()>([] { throw std::bad_alloc(); }) << "Out of memory.";
+    QTest::newRow("a number") << std::function<void()>([] { throw 42; })
+                              << "An unexpected error stopped the command.";
+    QTest::newRow("a bare text") << std::function<void()>([] { throw "oops"; })
+                                 << "An unexpected error stopped the command.";
+}
+
+void TestWindows::everyFailureLeavingAHandlerIsReported()
+{
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, shown);
+    bool rest = false;
+    BoxAnswerer answer;
+    Guarded([&] {
+        fail();
+        rest = true;
+    });
+    QVERIFY(!rest); // the handler's remaining steps are skipped
+    QVERIFY(answer.seen);
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(answer.seen->title, "Velnora");
+    QCOMPARE(answer.seen->icon, QMessageBox::Critical);
+    QCOMPARE(answer.seen->text, shown);
+    QCOMPARE(answer.seen->buttons, QStringList{"OK"});
 }
 
 VELNORA_GUI_TEST_MAIN(TestWindows)
