@@ -20,7 +20,8 @@ private slots:
     void statusPanelsStandSideBySideShowingTheirTextsWhole();
     void dictionaryWidensAndNarrowsTheWindow_data();
     void dictionaryWidensAndNarrowsTheWindow();
-    void dictionaryKeepsItsPlace();
+    void readingPlaceIsKeptAcrossCloseAndOpen_data();
+    void readingPlaceIsKeptAcrossCloseAndOpen();
     void readingWindowsOpenOnceAndHide();
     void aboutWindowAnswersTheKeyboard_data();
     void aboutWindowAnswersTheKeyboard();
@@ -41,6 +42,11 @@ void TestWindows::statusBarShowsItsDesignUntilTheFirstTick()
     QCOMPARE(bar->PanelWidth(1), 120);
     QCOMPARE(bar->PanelWidth(2), 80);
     QCOMPARE(bar->width(), f.form->centralWidget()->width());
+    // The clock ticks once a second from the start, for good.
+    const auto *clock = f.child<QTimer>("Timer1");
+    QVERIFY(clock->isActive());
+    QVERIFY(!clock->isSingleShot());
+    QCOMPARE(clock->interval(), 1000);
 }
 
 void TestWindows::eachTickRefreshesCountAndClock()
@@ -162,21 +168,44 @@ void TestWindows::dictionaryWidensAndNarrowsTheWindow()
     QCOMPARE(f.child<QLabel>("Label8")->text(), "Идет загрузка сонника...");
 }
 
-void TestWindows::dictionaryKeepsItsPlace()
+void TestWindows::readingPlaceIsKeptAcrossCloseAndOpen_data()
 {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("dictionary") << "dictionary";
+    QTest::newRow("article") << "article";
+}
+
+void TestWindows::readingPlaceIsKeptAcrossCloseAndOpen()
+{
+    QFETCH(QString, window);
     FormFixture f;
     f.open();
-    f.trigger("N6");
-    auto *dictionary = f.child<TMemo>("Memo5");
-    QVERIFY(dictionary->isReadOnly());
-    QTRY_VERIFY(dictionary->toPlainText().startsWith("     Абажур (бумажный):"));
-    QScrollBar *bar = dictionary->verticalScrollBar();
-    QVERIFY(bar->maximum() > 1000);
-    bar->setValue(bar->maximum() / 3);
+    TForm2 article;
+    TMemo *text = nullptr;
+    std::function<void()> close, open;
+    if (window == "dictionary") {
+        open = [&] { f.trigger("N6"); };
+        close = [&] { f.trigger("N8"); };
+        text = f.child<TMemo>("Memo5");
+        open();
+        QTRY_VERIFY(text->toPlainText().startsWith("     Абажур (бумажный):"));
+    } else {
+        open = [&] { f.trigger("N9"); };
+        close = [&] { QVERIFY(article.close()); };
+        text = article.findChild<TMemo *>("Memo1");
+        open();
+        QVERIFY(text->toPlainText().startsWith("Как записывать сны"));
+    }
+    QVERIFY(text->isReadOnly());
+    QScrollBar *bar = text->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10);
+    bar->setValue(bar->maximum() * 2 / 3);
     const int place = bar->value();
-    f.trigger("N8");
-    f.trigger("N6");
+    QVERIFY(place > 0);
+    close();
+    open();
     QCOMPARE(bar->value(), place);
+    article.hide();
 }
 
 void TestWindows::readingWindowsOpenOnceAndHide()
