@@ -144,6 +144,16 @@ public:
         QTRY_VERIFY(!view->isVisible());
     }
 
+    // Clicks into the date box and then on its arrow, as the user opens the list with the mouse.
+    void openDateList() const
+    {
+        TComboBox *box = dateBox();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QVERIFY(box->lineEdit()->hasFocus());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QTRY_VERIFY(box->view()->isVisible());
+    }
+
     QStringList dates() const
     {
         QStringList list;

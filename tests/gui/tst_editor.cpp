@@ -107,10 +107,8 @@ void TestEditor::badDegreeAtStartIsReportedAndTheWindowStillOpens()
 
     // The first opening of the list fills it and opens it; the error is not shown again.
     f.activate();
+    f.openDateList();
     TComboBox *box = f.dateBox();
-    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
-    QTRY_VERIFY(box->view()->isVisible());
     QCOMPARE(answer.count, 1);
     QCOMPARE(f.dates(), QStringList{kToday});
     QCOMPARE(box->currentText(), kToday);
@@ -458,10 +456,7 @@ void TestEditor::onlyAPickedDateLoads()
             f.trigger("N3");
             f.activate();
         } else if (step == "open") {
-            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
-            QVERIFY(box->lineEdit()->hasFocus());
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
-            QTRY_VERIFY(box->view()->isVisible());
+            f.openDateList();
             QTest::keyClick(box->view(), Qt::Key_Escape);
             QTRY_VERIFY(!box->view()->isVisible());
         } else if (step == "enter") {
