@@ -61,6 +61,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
         Memo5->setPlainText(loadText(QStringLiteral(":/velnora/dictionary.txt")));
     });
 
+    // The count of entries grows past the width designed for it; the date beside it has room
+    // to spare.
+    StatusBar1->SetPanelGivingWay(1);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);

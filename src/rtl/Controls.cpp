@@ -13,6 +13,11 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr); // our own completion below; Qt's would not count as picking
+    // Qt picks the item that matches the box's text whenever the text is finished with: on Enter,
+    // and whenever the box loses the focus, which opening the list itself does. Here an item is
+    // picked only by the user's choosing it, so that opening the list, leaving the box or
+    // pressing Enter never loads an entry over what was typed into the editor.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // A plain list of texts: years of dates go in at once, without an item object for each.
     setModel(new QStringListModel(this));
     // Boxes stand where the window's design puts them, at its sizes: no need to measure every
@@ -130,10 +135,13 @@ TStatusBar::TStatusBar(QWidget *parent) : QWidget(parent) {}
 
 QList<QLabel *> TStatusBar::panels() const
 {
-    QList<QLabel *> list = findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
-    std::sort(list.begin(), list.end(),
-              [](const QLabel *a, const QLabel *b) { return a->x() < b->x(); });
-    return list;
+    // The order is the design's, taken once: widths change afterwards, places with them.
+    if (m_panels.isEmpty()) {
+        m_panels = findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        std::stable_sort(m_panels.begin(), m_panels.end(),
+                         [](const QLabel *a, const QLabel *b) { return a->x() < b->x(); });
+    }
+    return m_panels;
 }
 
 QString TStatusBar::PanelText(int index) const
@@ -141,14 +149,15 @@ QString TStatusBar::PanelText(int index) const
     return panels().at(index)->text();
 }
 
+int TStatusBar::PanelWidth(int index) const
+{
+    return panels().at(index)->width();
+}
+
 void TStatusBar::SetPanelText(int index, const QString &text)
 {
     panels().at(index)->setText(text);
-}
-
-int TStatusBar::PanelWidth(int index) const
-{
-    return m_widths.isEmpty() ? panels().at(index)->width() : m_widths.at(index);
+    arrange();
 }
 
 void TStatusBar::SetPanelWidth(int index, int width)
@@ -158,6 +167,12 @@ void TStatusBar::SetPanelWidth(int index, int width)
             m_widths.append(panel->width());
     }
     m_widths[index] = width;
+    arrange();
+}
+
+void TStatusBar::SetPanelGivingWay(int index)
+{
+    m_givingWay = index;
     arrange();
 }
 
@@ -174,9 +189,21 @@ void TStatusBar::arrange()
         for (const QLabel *panel : list)
             m_widths.append(panel->width());
     }
+    QList<int> widths = m_widths;
+    for (int i = 0; i < list.size(); ++i) {
+        if (i == m_givingWay)
+            continue;
+        // The frame, the indent and the text: what the label needs to show its text whole.
+        const int needed = list[i]->sizeHint().width();
+        if (needed > widths[i]) {
+            if (m_givingWay >= 0 && m_givingWay < widths.size())
+                widths[m_givingWay] = std::max(0, widths[m_givingWay] - (needed - widths[i]));
+            widths[i] = needed;
+        }
+    }
     int x = 0;
     for (int i = 0; i < list.size(); ++i) {
-        list[i]->setGeometry(x, 0, m_widths.at(i), height());
-        x += m_widths.at(i);
+        list[i]->setGeometry(x, 0, widths.at(i), height());
+        x += widths.at(i);
     }
 }

@@ -56,7 +56,9 @@ public:
 };
 
 // The strip along the bottom of a window: panels side by side, left to right, each a label of
-// its own width.
+// its own width. A panel's text is never cut short: a panel too narrow for its text widens to
+// show it whole, and the panel chosen to give way narrows by as much, so that the others keep
+// their places.
 class TStatusBar : public QWidget
 {
     Q_OBJECT
@@ -66,8 +68,12 @@ public:
     int PanelCount() const { return int(panels().size()); }
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString &text);
+    // The width the panel takes in the bar.
     int PanelWidth(int index) const;
+    // The width the panel is given; it takes more only while its text needs more.
     void SetPanelWidth(int index, int width);
+    // The panel that narrows when another widens for its text; -1, the default, for none.
+    void SetPanelGivingWay(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -76,5 +82,7 @@ private:
     QList<QLabel *> panels() const;
     void arrange();
 
+    mutable QList<QLabel *> m_panels;
     QList<int> m_widths;
+    int m_givingWay = -1;
 };

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QWindow>
 
+#include <new>
+
 TApplication *Application = nullptr;
 
 namespace
@@ -155,7 +157,12 @@ void Guarded(const std::function<void()> &handler)
         handler();
     } catch (const Exception &e) {
         Application->ShowException(e.Message());
+    } catch (const std::bad_alloc &) {
+        Application->ShowException(QStringLiteral("Out of memory"));
     } catch (const std::exception &e) {
         Application->ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        // Something thrown that carries no message; still the program must carry on.
+        Application->ShowException(QStringLiteral("An unexpected error stopped the command"));
     }
 }

@@ -57,8 +57,8 @@ extern TApplication *Application;
 // not need at the first glance is done there, so that it does not hold the window back.
 void WhenOnScreen(QWidget *window, std::function<void()> work);
 
-// Runs one event handler to its end. A failure that leaves it goes to the default error report;
-// the handler's remaining steps are skipped and the program carries on.
+// Runs one event handler to its end. A failure that leaves it, of whatever kind, goes to the
+// default error report; the handler's remaining steps are skipped and the program carries on.
 void Guarded(const std::function<void()> &handler);
 
 // Connects a signal to a handler of the form, run under Guarded.

@@ -107,6 +107,14 @@ public:
         return form.get();
     }
 
+    // Makes the window the active one, so that focus moves between its controls as it does
+    // under the user's hands.
+    void activate() const
+    {
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
     QString diaryPath() const { return dir.filePath("Save.vnx"); }
     QByteArray diaryBytes() const { return readBytes(diaryPath()); }
 
@@ -134,6 +142,16 @@ public:
         const QRect item = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
         QTRY_VERIFY(!view->isVisible());
+    }
+
+    // Clicks into the date box and then on its arrow, as the user opens the list with the mouse.
+    void openDateList() const
+    {
+        TComboBox *box = dateBox();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QVERIFY(box->lineEdit()->hasFocus());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QTRY_VERIFY(box->view()->isVisible());
     }
 
     QStringList dates() const

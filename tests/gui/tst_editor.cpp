@@ -36,6 +36,8 @@ private slots:
     void pickingADateWithoutKeysBlanksTheEditor();
     void badStoredDegreeIsReportedOtherFieldsLoad();
     void typingCompletesFromTheList();
+    void onlyAPickedDateLoads_data();
+    void onlyAPickedDateLoads();
     void memoTextKeepsEveryCharacter();
 };
 
@@ -102,6 +104,16 @@ void TestEditor::badDegreeAtStartIsReportedAndTheWindowStillOpens()
     QCOMPARE(f.degree()->text(), "много");
     QCOMPARE(f.statusBar()->PanelText(1), QString()); // the rest of the start-up was skipped
     QCOMPARE(f.dates(), QStringList());
+
+    // The first opening of the list fills it and opens it; the error is not shown again.
+    f.activate();
+    f.openDateList();
+    TComboBox *box = f.dateBox();
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(f.dates(), QStringList{kToday});
+    QCOMPARE(box->currentText(), kToday);
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
 }
 
 void TestEditor::saveNeedsSomethingInTheMemos_data()
@@ -389,6 +401,84 @@ void TestEditor::typingCompletesFromTheList()
     typeText(f.dateBox(), "9 мая");
     QCOMPARE(edit->text(), "9 мая");
     QCOMPARE(f.memo(2)->Text(), "не трогать");
+}
+
+void TestEditor::onlyAPickedDateLoads_data()
+{
+    // What the user does in the date box, step by step: "pick N" clicks the Nth date of the
+    // list, "type X" types X into the box, "edit" changes the description, "open" clicks the
+    // box's arrow and closes the list again, "enter" presses Enter in the box, "click" clicks
+    // into the box's text, "leave" clicks into the description, "backspace" presses Backspace,
+    // "save" saves the entry.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("text");        // in the date box afterwards
+    QTest::addColumn<QString>("description"); // in the editor afterwards
+    QTest::newRow("opening the list after a pick")
+        << QStringList{"pick 1", "edit", "open"} << "02.12.2026"
+        << "изменено";
+    QTest::newRow("opening the list after a completion")
+        << QStringList{"type 02", "edit", "open"} << "02.12.2026"
+        << "изменено";
+    QTest::newRow("leaving the box after a save refilled the list")
+        << QStringList{"pick 1", "save", "edit", "click", "leave"} << "02.12.2026"
+        << "изменено";
+    QTest::newRow("Enter on a listed date")
+        << QStringList{"type 02", "edit", "enter"} << "02.12.2026"
+        << "изменено";
+    QTest::newRow("Enter on a new date") << QStringList{"type 9 мая", "edit", "enter"} << "9 мая"
+                                         << "изменено";
+    QTest::newRow("Backspace, then the date typed again")
+        << QStringList{"type 02", "edit", "backspace", "type ."} << "02.12.2026"
+        << "Море";
+}
+
+void TestEditor::onlyAPickedDateLoads()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, text);
+    QFETCH(QString, description);
+    FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2") +
+                         entryText("02.12.2026", "Поздно ночью", "Море", "3")));
+    f.open();
+    f.activate();
+    TComboBox *box = f.dateBox();
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    for (const QString &step : steps) {
+        if (step.startsWith("pick ")) {
+            f.pickDate(step.mid(5).toInt());
+        } else if (step.startsWith("type ")) {
+            typeText(box, step.mid(5));
+        } else if (step == "edit") {
+            f.memo(2)->setPlainText("изменено");
+        } else if (step == "save") {
+            BoxAnswerer yes;
+            f.trigger("N3");
+            f.activate();
+        } else if (step == "open") {
+            f.openDateList();
+            QTest::keyClick(box->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!box->view()->isVisible());
+        } else if (step == "enter") {
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        } else if (step == "click") {
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            QVERIFY(box->lineEdit()->hasFocus());
+        } else if (step == "leave") {
+            QTest::mouseClick(f.memo(2)->viewport(), Qt::LeftButton);
+            QVERIFY(f.memo(2)->hasFocus());
+        } else if (step == "backspace") {
+            QTest::keyClick(box, Qt::Key_Backspace);
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(f.memo(2)->Text(), description);
+    // Nothing typed into the box joins the list or the count.
+    QCOMPARE(f.dates(), (QStringList{"01.12.2026", "02.12.2026"}));
+    f.form->Timer1Timer();
+    QCOMPARE(f.statusBar()->PanelText(0), "Записей - 2");
 }
 
 void TestEditor::memoTextKeepsEveryCharacter()

@@ -30,12 +30,15 @@ void TestSysUtils::strToInt_data()
     QTest::newRow("hex with $") << "$1A" << true << 26;
     QTest::newRow("hex with 0x") << "0x10" << true << 16;
     QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
     QTest::newRow("empty") << "" << false << 0;
     QTest::newRow("trailing blank") << "3 " << false << 0;
     QTest::newRow("decimal comma") << "2,5" << false << 0;
     QTest::newRow("word") << "много" << false << 0;
     QTest::newRow("two signs") << "--1" << false << 0;
     QTest::newRow("too large") << "2147483648" << false << 0;
+    QTest::newRow("too small") << "-2147483649" << false << 0;
+    QTest::newRow("far too large") << "99999999999999999999" << false << 0;
 }
 
 void TestSysUtils::strToInt()

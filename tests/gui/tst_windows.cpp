@@ -5,6 +5,10 @@
 
 #include <QScrollBar>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 class TestWindows : public QObject
 {
     Q_OBJECT
@@ -12,11 +16,18 @@ private slots:
     void statusBarShowsItsDesignUntilTheFirstTick();
     void eachTickRefreshesCountAndClock();
     void countFollowsTheDateListAtTheNextTick();
+    void statusPanelsStandSideBySideShowingTheirTextsWhole_data();
+    void statusPanelsStandSideBySideShowingTheirTextsWhole();
     void dictionaryWidensAndNarrowsTheWindow_data();
     void dictionaryWidensAndNarrowsTheWindow();
-    void dictionaryKeepsItsPlace();
+    void readingPlaceIsKeptAcrossCloseAndOpen_data();
+    void readingPlaceIsKeptAcrossCloseAndOpen();
     void readingWindowsOpenOnceAndHide();
+    void aboutWindowAnswersTheKeyboard_data();
+    void aboutWindowAnswersTheKeyboard();
     void closingTheMainWindowEndsTheProgram();
+    void everyFailureLeavingAHandlerIsReported_data();
+    void everyFailureLeavingAHandlerIsReported();
 };
 
 void TestWindows::statusBarShowsItsDesignUntilTheFirstTick()
@@ -31,6 +42,11 @@ void TestWindows::statusBarShowsItsDesignUntilTheFirstTick()
     QCOMPARE(bar->PanelWidth(1), 120);
     QCOMPARE(bar->PanelWidth(2), 80);
     QCOMPARE(bar->width(), f.form->centralWidget()->width());
+    // The clock ticks once a second from the start, for good.
+    const auto *clock = f.child<QTimer>("Timer1");
+    QVERIFY(clock->isActive());
+    QVERIFY(!clock->isSingleShot());
+    QCOMPARE(clock->interval(), 1000);
 }
 
 void TestWindows::eachTickRefreshesCountAndClock()
@@ -68,6 +84,59 @@ void TestWindows::countFollowsTheDateListAtTheNextTick()
     QCOMPARE(f.statusBar()->PanelText(0), "Записей - 1");
 }
 
+void TestWindows::statusPanelsStandSideBySideShowingTheirTextsWhole_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("no entries") << 0 << false;
+    QTest::newRow("999 entries") << 999 << false;
+    QTest::newRow("ten years") << 3650 << false;
+    QTest::newRow("ten years, dictionary shown") << 3650 << true;
+    QTest::newRow("a hundred years") << 36500 << false;
+    QTest::newRow("a hundred years, dictionary shown") << 36500 << true;
+}
+
+void TestWindows::statusPanelsStandSideBySideShowingTheirTextsWhole()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, wide);
+    QByteArray diary;
+    for (int i = 0; i < entries; ++i)
+        diary += "[" + QByteArray::number(i) + "]\r\n"; // listed, and so counted, without keys
+    FormFixture f(diary);
+    f.open();
+    if (wide)
+        f.trigger("N6");
+    f.form->Timer1Timer();
+
+    QList<QLabel *> panels;
+    for (const char *name : {"Panel0", "Panel1", "Panel2"})
+        panels.append(f.child<QLabel>(name));
+    QCOMPARE(panels[0]->text(), "Записей - " + QString::number(entries));
+    for (QLabel *panel : panels) {
+        const int needed = panel->fontMetrics().horizontalAdvance(panel->text()) + panel->indent();
+        QVERIFY2(needed <= panel->contentsRect().width(), qPrintable(panel->text()));
+        // and not beyond the window's edge
+        QVERIFY2(panel->x() + panel->contentsRect().x() + needed <= f.statusBar()->width(),
+                 qPrintable(panel->text()));
+        QCOMPARE(panel->y(), 0);
+        QCOMPARE(panel->height(), f.statusBar()->height());
+    }
+    // Left to right, edge to edge: the count at least as wide as designed, the middle panel
+    // giving way to it, the clock as designed.
+    QCOMPARE(panels[0]->x(), 0);
+    QCOMPARE(panels[1]->x(), panels[0]->geometry().right() + 1);
+    QCOMPARE(panels[2]->x(), panels[1]->geometry().right() + 1);
+    QVERIFY(panels[0]->width() >= 75);
+    if (entries < 1000)
+        QCOMPARE(panels[0]->width(), 75);
+    QCOMPARE(panels[0]->width() + panels[1]->width(), 75 + f.form->Width() - 135);
+    QCOMPARE(panels[2]->width(), 80);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(f.statusBar()->PanelWidth(i), panels[i]->width());
+    QCOMPARE(f.statusBar()->geometry().bottom(), f.form->centralWidget()->height() - 1);
+}
+
 void TestWindows::dictionaryWidensAndNarrowsTheWindow_data()
 {
     QTest::addColumn<QStringList>("commands");
@@ -99,21 +168,44 @@ void TestWindows::dictionaryWidensAndNarrowsTheWindow()
     QCOMPARE(f.child<QLabel>("Label8")->text(), "Идет загрузка сонника...");
 }
 
-void TestWindows::dictionaryKeepsItsPlace()
+void TestWindows::readingPlaceIsKeptAcrossCloseAndOpen_data()
 {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("dictionary") << "dictionary";
+    QTest::newRow("article") << "article";
+}
+
+void TestWindows::readingPlaceIsKeptAcrossCloseAndOpen()
+{
+    QFETCH(QString, window);
     FormFixture f;
     f.open();
-    f.trigger("N6");
-    auto *dictionary = f.child<TMemo>("Memo5");
-    QVERIFY(dictionary->isReadOnly());
-    QTRY_VERIFY(dictionary->toPlainText().startsWith("     Абажур (бумажный):"));
-    QScrollBar *bar = dictionary->verticalScrollBar();
-    QVERIFY(bar->maximum() > 1000);
-    bar->setValue(bar->maximum() / 3);
+    TForm2 article;
+    TMemo *text = nullptr;
+    std::function<void()> close, open;
+    if (window == "dictionary") {
+        open = [&] { f.trigger("N6"); };
+        close = [&] { f.trigger("N8"); };
+        text = f.child<TMemo>("Memo5");
+        open();
+        QTRY_VERIFY(text->toPlainText().startsWith("     Абажур (бумажный):"));
+    } else {
+        open = [&] { f.trigger("N9"); };
+        close = [&] { QVERIFY(article.close()); };
+        text = article.findChild<TMemo *>("Memo1");
+        open();
+        QVERIFY(text->toPlainText().startsWith("Как записывать сны"));
+    }
+    QVERIFY(text->isReadOnly());
+    QScrollBar *bar = text->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10);
+    bar->setValue(bar->maximum() * 2 / 3);
     const int place = bar->value();
-    f.trigger("N8");
-    f.trigger("N6");
+    QVERIFY(place > 0);
+    close();
+    open();
     QCOMPARE(bar->value(), place);
+    article.hide();
 }
 
 void TestWindows::readingWindowsOpenOnceAndHide()
@@ -153,6 +245,45 @@ void TestWindows::readingWindowsOpenOnceAndHide()
     about.hide();
 }
 
+void TestWindows::aboutWindowAnswersTheKeyboard_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Enter presses Ok") << Qt::Key_Return << true;
+    QTest::newRow("Enter on the keypad") << Qt::Key_Enter << true;
+    QTest::newRow("Space presses Ok") << Qt::Key_Space << true;
+    QTest::newRow("Escape closes") << Qt::Key_Escape << true;
+    QTest::newRow("a letter does nothing") << Qt::Key_A << false;
+}
+
+void TestWindows::aboutWindowAnswersTheKeyboard()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, closes);
+    FormFixture f;
+    f.open();
+    TForm3 about;
+    auto *ok = about.findChild<QPushButton *>("Button1");
+    // Twice: the second time the e-mail box had the focus when the window was closed.
+    for (int opening = 0; opening < 2; ++opening) {
+        f.trigger("N10");
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QCOMPARE(about.focusWidget(), ok); // what has the focus while the window is active
+        QTest::keyClick(about.focusWidget(), key);
+        QCOMPARE(about.isVisible(), !closes);
+        if (!closes)
+            return about.hide();
+        if (opening == 0) {
+            f.trigger("N10");
+            QVERIFY(QTest::qWaitForWindowActive(&about));
+            about.findChild<QLineEdit *>("Edit1")->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(about.focusWidget()->objectName(), "Edit1");
+            QTest::keyClick(about.focusWidget(), Qt::Key_Escape);
+            QVERIFY(!about.isVisible());
+        }
+    }
+}
+
 void TestWindows::closingTheMainWindowEndsTheProgram()
 {
     FormFixture f;
@@ -172,6 +303,43 @@ void TestWindows::closingTheMainWindowEndsTheProgram()
              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
     Form2->hide();
     Form3->hide();
+}
+
+void TestWindows::everyFailureLeavingAHandlerIsReported_data()
+{
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the program's own")
+        << std::function<void()>([] { throw EConvertError("'x' is not a valid integer value"); })
+        << "'x' is not a valid integer value.";
+    QTest::newRow("a standard one")
+        << std::function<void()>([] { throw std::runtime_error("Нет места на диске"); })
+        << "Нет места на диске.";
+    QTest::newRow("out of memory")
+        << std::function<void()>([] { throw std::bad_alloc(); }) << "Out of memory.";
+    QTest::newRow("a number") << std::function<void()>([] { throw 42; })
+                              << "An unexpected error stopped the command.";
+    QTest::newRow("a bare text") << std::function<void()>([] { throw "oops"; })
+                                 << "An unexpected error stopped the command.";
+}
+
+void TestWindows::everyFailureLeavingAHandlerIsReported()
+{
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, shown);
+    bool rest = false;
+    BoxAnswerer answer;
+    Guarded([&] {
+        fail();
+        rest = true;
+    });
+    QVERIFY(!rest); // the handler's remaining steps are skipped
+    QVERIFY(answer.seen);
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(answer.seen->title, "Velnora");
+    QCOMPARE(answer.seen->icon, QMessageBox::Critical);
+    QCOMPARE(answer.seen->text, shown);
+    QCOMPARE(answer.seen->buttons, QStringList{"OK"});
 }
 
 VELNORA_GUI_TEST_MAIN(TestWindows)
