@@ -315,20 +315,36 @@ void giveBack(QByteArray &&block)
 
 enum class Block { Shared, Taken };
 
-QByteArray readText(const QString &fileName, Block use = Block::Shared)
+// The whole file, or nothing when it is there but cannot be read in full (no read permission, a
+// folder in its place, a read error part-way). Only a missing file is an empty diary: a save
+// made from a part of the file would throw the rest of the diary away.
+std::optional<QByteArray> readText(const QString &fileName, Block use = Block::Shared)
 {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        return std::nullopt;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+
     QByteArray &buffer = readingBlock();
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
     // One byte more than the file holds, so that a file that grew meanwhile is read to its end.
-    qsizetype room = qsizetype(file.size()) + 1;
+    qsizetype room = qsizetype(st.st_size) + 1;
     qsizetype size = 0;
     for (;;) {
         if (buffer.size() < room)
             buffer.resize(room);
-        const qint64 got = file.read(buffer.data() + size, room - size);
-        if (got <= 0)
+        const ssize_t got = ::read(fd, buffer.data() + size, size_t(room - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
             break;
         size += qsizetype(got);
         if (size == room)
@@ -544,8 +560,12 @@ public:
     TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, bool batching)
         : m_batchText(batchText.get())
     {
-        if (!m_batchText)
-            fresh.emplace(readText(fileName, batching ? Block::Taken : Block::Shared));
+        if (m_batchText)
+            return;
+        auto bytes = readText(fileName, batching ? Block::Taken : Block::Shared);
+        if (!bytes)
+            failWrite(fileName);
+        fresh.emplace(std::move(*bytes));
     }
     ~TextToChange()
     {
@@ -575,6 +595,9 @@ TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName) {}
 // file when they are asked for.
 struct TIniFile::Snapshot {
     FileStamp stamp;
+    // False when the file is there but could not be read through: it reads as an empty diary,
+    // and the next look tries again.
+    bool whole = true;
     IniCodec codec{IniCodec::Page::Windows1251};
     qsizetype bodyEnd = 0;
     std::vector<Text::Header> headers;
@@ -668,12 +691,13 @@ std::shared_ptr<const TIniFile::Snapshot> TIniFile::snapshot() const
     // Taken before reading: if the file changes while it is read, the next look sees another
     // stamp and reads it again.
     const FileStamp stamp = stampOf(m_fileName);
-    if (!m_snapshot || !(m_snapshot->stamp == stamp)) {
+    if (!m_snapshot || !m_snapshot->whole || !(m_snapshot->stamp == stamp)) {
         auto fresh = std::make_shared<Snapshot>();
         fresh->stamp = stamp;
         QFile file(m_fileName);
-        if (stamp.exists && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-            !indexFile(file, fresh->codec, fresh->bodyEnd, fresh->headers)) {
+        if (stamp.exists && (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+                             !indexFile(file, fresh->codec, fresh->bodyEnd, fresh->headers))) {
+            fresh->whole = false;
             fresh->headers.clear();
             fresh->bodyEnd = 0;
         }
