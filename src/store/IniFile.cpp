@@ -398,7 +398,7 @@ void checkName(const IniCodec &codec, const QString &name, bool isSection)
         throw EIniFileException(
             QStringLiteral("%1 «%2» не может начинаться или кончаться пробелом").arg(what, name));
     for (const QChar ch : name) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+        if (IniCodec::isControlCharacter(ch.unicode()))
             throw EIniFileException(
                 QStringLiteral("%1 не может содержать перевод строки или управляющие символы")
                     .arg(what));

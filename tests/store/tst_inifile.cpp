@@ -89,10 +89,13 @@ private slots:
 
     void valuesReadBackExactly_data();
     void valuesReadBackExactly();
-    void plainValuesStayPlain_data();
-    void plainValuesStayPlain();
+    void typedToStored_data();
+    void typedToStored();
+    void windows1251UpperHalf_data();
+    void windows1251UpperHalf();
     void randomValuesReadBackExactly();
-    void quotedValuesWrittenByHandAreUnquoted();
+    void valuesOfEarlierDiaries_data();
+    void valuesOfEarlierDiaries();
 
     void sectionNames_data();
     void sectionNames();
@@ -214,6 +217,13 @@ void TestIniFile::valuesReadBackExactly_data()
     QTest::newRow("only a space") << QString(" ");
     QTest::newRow("quoted") << QString("\"в кавычках\"");
     QTest::newRow("one quote") << QString("\"");
+    QTest::newRow("single quotes") << QString("'в кавычках'");
+    QTest::newRow("two quotes of each kind") << QString("\"'");
+    QTest::newRow("tabs inside") << QString("раз\tдва\t\tтри");
+    QTest::newRow("line break and a blank at the end") << QString("раз\r\nдва ");
+    QTest::newRow("line break and quotes at the ends") << QString("\"раз\r\nдва\"");
+    QTest::newRow("byte of the escape mark") << QString(QChar(0x98)) + "x";
+    QTest::newRow("C1 control characters") << QString(QChar(0x85)) + QChar(0x9F);
     QTest::newRow("quotes inside") << QString("он сказал \"стой\" и ушёл");
     QTest::newRow("backslashes") << QString("C:\\сны\\new\\\\");
     QTest::newRow("escape look-alikes") << QString("\"\\u{41}\\r\\n\"");
@@ -243,20 +253,80 @@ void TestIniFile::valuesReadBackExactly()
              4); // one header and three key lines, whatever the value
 }
 
-void TestIniFile::plainValuesStayPlain_data()
+// The table in the README, row by row: what is typed, and the bytes after "=" in a
+// Windows-1251 diary.
+void TestIniFile::typedToStored_data()
 {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("Cyrillic") << QString("Видел белую лошадь, ёлку и №5");
-    QTest::newRow("punctuation") << QString("a = b; [c] \"d\" e\\f");
-    QTest::newRow("quote at one end") << QString("\"начало");
-    QTest::newRow("digit") << QString("10");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored");
+    const QByteArray mark("\x98");
+    QTest::newRow("Cyrillic") << QString("Видел белую лошадь, ёлку и №5")
+                              << cp1251("Видел белую лошадь, ёлку и №5");
+    QTest::newRow("quotes inside")
+        << QString("Видел лошадь, \"белую\"") << cp1251("Видел лошадь, \"белую\"");
+    QTest::newRow("backslashes") << QString("C:\\new\\сны") << cp1251("C:\\new\\сны");
+    QTest::newRow("punctuation") << QString("a = b; [c] e\\f") << cp1251("a = b; [c] e\\f");
+    QTest::newRow("quote at one end") << QString("\"начало") << cp1251("\"начало");
+    QTest::newRow("one quote") << QString("\"") << QByteArray("\"");
+    QTest::newRow("tab inside") << QString("раз\tдва") << cp1251("раз\tдва");
+    QTest::newRow("digit") << QString("10") << QByteArray("10");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("blank at the start and a backslash")
+        << QString(" см. C:\\сны") << cp1251("\" см. C:\\сны\"");
+    QTest::newRow("blanks at both ends") << QString(" с пробелом\t") << cp1251("\" с пробелом\t\"");
+    QTest::newRow("only a space") << QString(" ") << QByteArray("\" \"");
+    QTest::newRow("in double quotes") << QString("\"в кавычках\"") << cp1251("\"\"в кавычках\"\"");
+    QTest::newRow("in single quotes") << QString("'в кавычках'") << cp1251("\"'в кавычках'\"");
+    QTest::newRow("two lines") << QString("Лес\r\nРека") << mark + cp1251("Лес\\r\\nРека");
+    QTest::newRow("two lines and a backslash")
+        << QString("C:\\сны\r\nвсе") << mark + cp1251("C:\\\\сны\\r\\nвсе");
+    QTest::newRow("emoji") << QString("луна 🌙") << mark + cp1251("луна \\u{1F319}");
+    QTest::newRow("two lines, a blank at the end")
+        << QString("Лес\nРека ") << '"' + mark + cp1251("Лес\\nРека \"");
+    QTest::newRow("control character, quotes at the ends")
+        << QString("\"a\x01\"") << mark + cp1251("\"a\\u{1}\"");
 }
 
-void TestIniFile::plainValuesStayPlain()
+void TestIniFile::typedToStored()
 {
-    QFETCH(QString, value);
-    TIniFile(path()).WriteString(kDate, "Описание", value);
-    QCOMPARE(readBytes(path()), cp1251("[11.12.2026]\r\nОписание=" + value + "\r\n"));
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    TIniFile ini(path());
+    ini.WriteString(kDate, "Описание", typed);
+    QCOMPARE(readBytes(path()), cp1251("[11.12.2026]\r\nОписание=") + stored + "\r\n");
+    QCOMPARE(TIniFile(path()).ReadString(kDate, "Описание", " "), typed);
+}
+
+void TestIniFile::windows1251UpperHalf_data()
+{
+    // The code page's upper half, from 0x80; 0x98 is left unassigned.
+    const QString table = QStringLiteral("ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\uFFFF™љ›њќћџ"
+                                         "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
+                                         "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                                         "абвгдежзийклмнопрстуфхцчшщъыьэюя");
+    QCOMPARE(table.size(), 128);
+    QTest::addColumn<char>("byte");
+    QTest::addColumn<QString>("character");
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (table[b - 0x80] != QChar(0xFFFF))
+            QTest::addRow("0x%X", b) << char(b) << QString(table[b - 0x80]);
+    }
+}
+
+void TestIniFile::windows1251UpperHalf()
+{
+    QFETCH(char, byte);
+    QFETCH(QString, character);
+    // Between letters, so that no character stands at an end of the value or the name.
+    writeBytes(path(), QByteArray("[a") + byte + "b]\r\nx=a" + byte + "b\r\n");
+    TIniFile ini(path());
+    QCOMPARE(sections(ini), QStringList{"a" + character + "b"});
+    QCOMPARE(ini.ReadString("a" + character + "b", "x", " "), "a" + character + "b");
+
+    ini.EraseSection("a" + character + "b");
+    ini.WriteString("1" + character + "1", "x" + character + "y", "2" + character + "2");
+    QCOMPARE(readBytes(path()),
+             QByteArray("[1") + byte + "1]\r\nx" + byte + "y=2" + byte + "2\r\n");
 }
 
 void TestIniFile::randomValuesReadBackExactly()
@@ -308,13 +378,36 @@ void TestIniFile::randomValuesReadBackExactly()
     }
 }
 
-void TestIniFile::quotedValuesWrittenByHandAreUnquoted()
+void TestIniFile::valuesOfEarlierDiaries_data()
 {
-    writeBytes(path(), cp1251("[a]\r\nx=\"в кавычках\"\r\ny=\"\"\r\nz=\"C:\\temp\\сны\"\r\n"));
-    const TIniFile ini(path());
-    QCOMPARE(ini.ReadString("a", "x", " "), "в кавычках");
-    QCOMPARE(ini.ReadString("a", "y", " "), QString());
-    QCOMPARE(ini.ReadString("a", "z", " "), "C:\\temp\\сны"); // unknown escapes stay as typed
+    // What follows "=" in a diary kept by the earlier Windows version, and what its platform
+    // read there: blanks trimmed, then one pair of enclosing quotes dropped, nothing else.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("double quotes") << cp1251("\"в кавычках\"") << QString("в кавычках");
+    QTest::newRow("single quotes") << cp1251("'в кавычках'") << QString("в кавычках");
+    QTest::newRow("quotes that differ") << cp1251("\"в кавычках'") << QString("\"в кавычках'");
+    QTest::newRow("quoted backslashes") << cp1251("\"C:\\new\\сны\"") << QString("C:\\new\\сны");
+    QTest::newRow("only quotes") << QByteArray("\"\"") << QString();
+    QTest::newRow("one quote") << QByteArray("'") << QString("'");
+    QTest::newRow("one pair dropped") << cp1251("\"\"двойные\"\"") << QString("\"двойные\"");
+    QTest::newRow("blanks trimmed") << cp1251(" \t с пробелами\t ") << QString("с пробелами");
+    QTest::newRow("blanks kept by quotes") << cp1251(" \"  внутри \" ") << QString("  внутри ");
+    QTest::newRow("escapes of an earlier Linux release stay text")
+        << cp1251("\"Шёл\\r\\nдождь \\u{1F319}\\\\\"") << QString("Шёл\\r\\nдождь \\u{1F319}\\\\");
+}
+
+void TestIniFile::valuesOfEarlierDiaries()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, read);
+    const QByteArray file = "[a]\r\nx=" + stored + "\r\n";
+    writeBytes(path(), file);
+    TIniFile ini(path());
+    QCOMPARE(ini.ReadString("a", "x", " "), read);
+    // Saving the entry again keeps what was read: the value is not changed, so neither is the file.
+    ini.WriteString("a", "x", read);
+    QCOMPARE(readBytes(path()), file);
 }
 
 void TestIniFile::sectionNames_data()
