@@ -97,8 +97,10 @@ private slots:
     void valuesOfEarlierDiaries_data();
     void valuesOfEarlierDiaries();
 
-    void sectionNames_data();
-    void sectionNames();
+    void names_data();
+    void names();
+    void writesFindTheSectionAsNamed_data();
+    void writesFindTheSectionAsNamed();
 
     void foreignContentSurvivesByteForByte();
     void tolerantReading_data();
@@ -116,6 +118,7 @@ private slots:
     void batchSavesWhatSeparateWritesSave_data();
     void batchSavesWhatSeparateWritesSave();
     void droppedBatchLeavesTheFileAlone();
+    void batchesDoNotNest();
 
 private:
     QString path() const { return m_dir->filePath("Save.vnx"); }
@@ -410,50 +413,113 @@ void TestIniFile::valuesOfEarlierDiaries()
     QCOMPARE(readBytes(path()), file);
 }
 
-void TestIniFile::sectionNames_data()
+void TestIniFile::names_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("date") << QString("11.12.2026") << true;
-    QTest::newRow("any text") << QString("вчера, после бессонницы") << true;
-    QTest::newRow("closing bracket") << QString("a]b]") << true;
-    QTest::newRow("opening bracket") << QString("[x") << true;
-    QTest::newRow("equals and semicolon") << QString(";x=y") << true;
-    QTest::newRow("inner blanks") << QString("11 12  2026") << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("leading blank") << QString(" 11.12.2026") << false;
-    QTest::newRow("trailing blank") << QString("11.12.2026 ") << false;
-    QTest::newRow("line break") << QString("11.12\n2026") << false;
-    QTest::newRow("control character") << QString("11.12\x01") << false;
-    QTest::newRow("emoji") << QString("11.12.2026 🌙") << false;
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("listed");  // as the date list shows it
+    QTest::addColumn<QString>("refusal"); // how the message starts; empty when the name is kept
+    const QString memo = "Описание";
+    const QString date = "Дата записи";
+    const QString field = "Имя поля";
+    QTest::newRow("date") << "11.12.2026" << memo << "11.12.2026" << QString();
+    QTest::newRow("any text") << "вчера, после бессонницы" << memo << "вчера, после бессонницы"
+                              << QString();
+    QTest::newRow("closing bracket") << "a]b]" << memo << "a]b]" << QString();
+    QTest::newRow("opening bracket") << "[x" << memo << "[x" << QString();
+    QTest::newRow("equals and semicolon") << ";x=y" << memo << ";x=y" << QString();
+    QTest::newRow("inner blanks") << "11 12  2026" << memo << "11 12  2026" << QString();
+    // Saved as typed; the blanks at the ends of a header are not part of the name it gives.
+    QTest::newRow("leading blank") << " 11.12.2026" << memo << "11.12.2026" << QString();
+    QTest::newRow("trailing blanks") << "11.12.2026  " << memo << "11.12.2026" << QString();
+    QTest::newRow("key with inner blank") << "11.12.2026"
+                                          << "Степень ОС"
+                                          << "11.12.2026" << QString();
+    QTest::newRow("empty") << QString() << memo << QString() << date;
+    QTest::newRow("only blanks") << "   " << memo << QString() << date;
+    QTest::newRow("line break") << "11.12\n2026" << memo << QString() << date;
+    QTest::newRow("tab at the end") << "11.12.2026\t" << memo << QString() << date;
+    QTest::newRow("control character") << "11.12\x01" << memo << QString() << date;
+    QTest::newRow("emoji") << "11.12.2026 🌙" << memo << QString() << date;
+    QTest::newRow("empty key") << "11.12.2026" << QString() << QString() << field;
+    QTest::newRow("key with a leading blank") << "11.12.2026"
+                                              << " Описание" << QString() << field;
+    QTest::newRow("key with a trailing blank") << "11.12.2026"
+                                               << "Описание " << QString() << field;
+    QTest::newRow("key holding =") << "11.12.2026"
+                                   << "Опи=сание" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key like a comment") << "11.12.2026"
+                                        << ";Описание" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key like a header") << "11.12.2026"
+                                       << "[Описание]" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key with a line break") << "11.12.2026"
+                                           << "Опи\r\nсание" << QString() << field;
+    QTest::newRow("key with an emoji") << "11.12.2026"
+                                       << "Описание 🌙" << QString() << field;
 }
 
-void TestIniFile::sectionNames()
+void TestIniFile::names()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, kept);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, listed);
+    QFETCH(QString, refusal);
     const QByteArray before = cp1251("[01.12.2026]\r\nОписание=Лес\r\n");
     writeBytes(path(), before);
     TIniFile ini(path());
 
-    if (kept) {
-        ini.WriteString(name, "Описание", "Море");
-        QCOMPARE(sections(ini), (QStringList{"01.12.2026", name}));
-        QVERIFY(ini.SectionExists(name));
-        QCOMPARE(ini.ReadString(name, "Описание", " "), "Море");
+    if (refusal.isEmpty()) {
+        ini.WriteString(section, key, "Море");
+        QCOMPARE(readBytes(path()), before + cp1251("[" + section + "]\r\n" + key + "=Море\r\n"));
+        QCOMPARE(sections(ini), (QStringList{"01.12.2026", listed}));
+        QVERIFY(ini.SectionExists(section));
+        QVERIFY(ini.SectionExists(listed));
+        QCOMPARE(ini.ReadString(section, key, " "), "Море");
+        QCOMPARE(ini.ReadString(listed, key, " "), "Море");
         QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), "Лес");
-        ini.EraseSection(name);
+        ini.EraseSection(section);
         QCOMPARE(readBytes(path()), before);
     } else {
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString(name, "Описание", "Море"));
         try {
-            ini.WriteString(name, "Описание", "Море");
+            ini.WriteString(section, key, "Море");
+            QFAIL("the name was taken");
         } catch (const EIniFileException &e) {
-            QVERIFY2(e.Message().startsWith("Дата записи"), qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith(refusal), qPrintable(e.Message()));
         }
         QCOMPARE(readBytes(path()), before);
-        QVERIFY(!ini.SectionExists(name));
+        QCOMPARE(sections(ini), QStringList{"01.12.2026"});
     }
+}
+
+void TestIniFile::writesFindTheSectionAsNamed_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("another letter case")
+        << cp1251("[Вчера]\r\nx=1\r\n[завтра]\r\nx=1\r\n") << "ВЧЕРА"
+        << cp1251("[Вчера]\r\nx=2\r\n[завтра]\r\nx=1\r\n");
+    QTest::newRow("a blank before the date")
+        << cp1251("[01.12.2026]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << " 01.12.2026"
+        << cp1251("[01.12.2026]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
+    QTest::newRow("blanks around the header's name")
+        << cp1251("[ 01.12.2026\t]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << "01.12.2026"
+        << cp1251("[ 01.12.2026\t]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
+}
+
+void TestIniFile::writesFindTheSectionAsNamed()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QByteArray, written);
+    writeBytes(path(), before);
+    TIniFile ini(path());
+    ini.WriteString(section, "x", "2");
+    QCOMPARE(readBytes(path()), written);
+    QCOMPARE(sections(ini).size(), 2);
+    ini.EraseSection(section);
+    QCOMPARE(sections(ini).size(), 1);
+    QVERIFY(!ini.SectionExists(section));
 }
 
 void TestIniFile::foreignContentSurvivesByteForByte()
@@ -482,12 +548,20 @@ void TestIniFile::tolerantReading_data()
                                          << "01.12.2026";
     QTest::newRow("^Z at the end") << "ctrl_z.vnx"
                                    << "01.12.2026";
+    QTest::newRow("two ^Z at the end") << "ctrl_z_twice.vnx"
+                                       << "01.12.2026";
+    QTest::newRow("comment holding =") << "comment_equals.vnx"
+                                       << "01.12.2026";
     QTest::newRow("UTF-8 with BOM") << "utf8_bom.vnx"
                                     << "01.12.2026";
     QTest::newRow("blanks around names") << "blanks.vnx"
                                          << "01.12.2026";
+    QTest::newRow("blanks around the date asked for") << "blanks.vnx"
+                                                      << " 01.12.2026 ";
     QTest::newRow("letter case") << "letter_case.vnx"
                                  << "дата НОЧЬЮ";
+    QTest::newRow("sections differing in letter case") << "letter_case_twice.vnx"
+                                                       << "вчера";
 }
 
 void TestIniFile::tolerantReading()
@@ -514,6 +588,8 @@ void TestIniFile::writingKeepsTheFilesConventions_data()
         << "no_final_break.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n");
     QTest::newRow("^Z stays last")
         << "ctrl_z.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n\x1a");
+    QTest::newRow("two ^Z stay last")
+        << "ctrl_z_twice.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n\x1a\x1a");
     QTest::newRow("UTF-8 stays UTF-8")
         << "utf8_bom.vnx"
         << "\xEF\xBB\xBF" + (lines("\r\n") + "[новая]\r\nx=1\r\n").toUtf8();
@@ -730,9 +806,9 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
         TIniFile::Batch batch(ini);
         ini.WriteString("01.12.2026", "Описание", "Горы");
         ini.EraseSection("02.12.2026");
-        ini.WriteString(" 05.12.2026", "Описание", "Море"); // refused: a blank before the date
+        ini.WriteString("05.12\n2026", "Описание", "Море"); // refused: a line break in the date
         batch.Commit();
-        QFAIL("the date with a blank before it was taken");
+        QFAIL("the date with a line break was taken");
     } catch (const EIniFileException &) {
     }
     QCOMPARE(readBytes(path()), before);
@@ -742,6 +818,24 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
     // The file is written straight away again, as without a batch.
     ini.WriteString("02.12.2026", "Описание", "Река");
     QCOMPARE(TIniFile(path()).ReadString("02.12.2026", "Описание", " "), "Река");
+}
+
+void TestIniFile::batchesDoNotNest()
+{
+    const QByteArray before = fixture("foreign_content.vnx");
+    QVERIFY(writeBytes(path(), before));
+    TIniFile ini(path());
+    TIniFile::Batch batch(ini);
+    ini.WriteString("01.12.2026", "Описание", "Горы");
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, TIniFile::Batch{ini});
+
+    // The open batch goes on: its writes wait for its commit, and then all of them are saved.
+    ini.WriteString("02.12.2026", "Описание", "Река");
+    QCOMPARE(readBytes(path()), before);
+    batch.Commit();
+    const TIniFile saved(path());
+    QCOMPARE(saved.ReadString("01.12.2026", "Описание", " "), "Горы");
+    QCOMPARE(saved.ReadString("02.12.2026", "Описание", " "), "Река");
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

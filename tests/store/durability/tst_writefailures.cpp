@@ -1,6 +1,6 @@
 // A save that cannot be made says so and leaves the diary, and its folder, exactly as they were.
 #include "DiaryFolder.h"
-#include "ReadFaults.h"
+#include "DiskFaults.h"
 #include "store/IniFile.h"
 
 #include <QStringEncoder>
@@ -178,6 +178,8 @@ class TestWriteFailures : public QObject
 private slots:
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
+    void saveIntoAFolderThatCannotBeListed_data();
+    void saveIntoAFolderThatCannotBeListed();
 };
 
 void TestWriteFailures::refusedSaveChangesNothing_data()
@@ -275,10 +277,10 @@ void TestWriteFailures::refusedSaveChangesNothing()
     const bool inChild = asNobody || fileSizeLimit != RLIM_INFINITY;
     // Past the first entry's header and into its lines.
     if (obstacle == Obstacle::ReadFailsPartWay)
-        QVERIFY(ReadFaults::failReadsOf(path, 40));
+        QVERIFY(DiskFaults::failReadsOf(path, 40));
     const Outcome outcome =
         inChild ? attemptInChild(op, path, asNobody, fileSizeLimit) : attemptHere(op, path);
-    ReadFaults::stop();
+    DiskFaults::stop();
     if (outcome.kind == Outcome::Unreachable)
         QSKIP("nobody cannot reach the temporary folder; set TMPDIR to a folder all can enter");
 
@@ -289,6 +291,46 @@ void TestWriteFailures::refusedSaveChangesNothing()
     const FolderSnapshot after = FolderSnapshot::of(root.path());
     QCOMPARE(after.names(), before.names()); // no temporary file left anywhere
     QVERIFY(after == before);
+}
+
+void TestWriteFailures::saveIntoAFolderThatCannotBeListed_data()
+{
+    QTest::addColumn<bool>("syncWorks");
+    QTest::newRow("the disk takes the save") << true;
+    QTest::newRow("the disk fails to sync") << false;
+}
+
+// A folder its owner may write into and enter but not list (mode 0311) cannot be opened to sync
+// the rename that saved the diary: the save is made durable another way, or reported as failed.
+void TestWriteFailures::saveIntoAFolderThatCannotBeListed()
+{
+    QFETCH(bool, syncWorks);
+    if (!isRoot())
+        QSKIP("needs root to hand the folder to nobody");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath("diary");
+    const QString path = folder + QStringLiteral("/Save.vnx");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(writeBytes(path, diaryBytes()));
+    QVERIFY(setMode(root.path(), 0711));
+    for (const QString &p : {folder, path})
+        QVERIFY(::chown(QFile::encodeName(p).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(setMode(folder, 0311));
+    const auto restore = qScopeGuard([&] { setMode(folder, 0755); });
+
+    if (!syncWorks)
+        DiskFaults::failFileSystemSyncs();
+    const Outcome outcome = attemptInChild(Operation::Write, path, true, RLIM_INFINITY);
+    DiskFaults::stop();
+    if (outcome.kind == Outcome::Unreachable)
+        QSKIP("nobody cannot reach the temporary folder; set TMPDIR to a folder all can enter");
+
+    QCOMPARE(describe(outcome.kind), describe(syncWorks ? Outcome::Succeeded : Outcome::Refused));
+    if (syncWorks)
+        QCOMPARE(TIniFile(path).ReadString("11.12.2026", "Описание", " "), bigValue());
+    else
+        QCOMPARE(outcome.message, QStringLiteral("Unable to write to ") + path);
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)

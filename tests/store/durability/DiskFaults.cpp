@@ -1,4 +1,4 @@
-#include "ReadFaults.h"
+#include "DiskFaults.h"
 
 #include <QFile>
 
@@ -13,6 +13,7 @@ namespace
 {
 
 std::atomic<bool> armed{false};
+std::atomic<bool> syncsFail{false};
 dev_t failingDevice = 0;
 ino_t failingInode = 0;
 off_t failingFrom = 0;
@@ -27,7 +28,7 @@ ReadFunction realRead()
 
 } // namespace
 
-bool ReadFaults::failReadsOf(const QString &path, long long fromOffset)
+bool DiskFaults::failReadsOf(const QString &path, long long fromOffset)
 {
     struct stat st {
     };
@@ -40,9 +41,26 @@ bool ReadFaults::failReadsOf(const QString &path, long long fromOffset)
     return true;
 }
 
-void ReadFaults::stop()
+void DiskFaults::failFileSystemSyncs()
+{
+    syncsFail = true;
+}
+
+void DiskFaults::stop()
 {
     armed = false;
+    syncsFail = false;
+}
+
+extern "C" int syncfs(int fd)
+{
+    using SyncFunction = int (*)(int);
+    static const auto next = reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, "syncfs"));
+    if (syncsFail) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd);
 }
 
 extern "C" ssize_t read(int fd, void *buffer, size_t count)
