@@ -198,10 +198,12 @@ void TestIniFile::sectionWithoutKeysIsListedButAbsent()
 {
     writeBytes(path(), fixture("keyless.vnx"));
     const TIniFile ini(path());
-    QCOMPARE(sections(ini), (QStringList{"01.12.2026", "02.12.2026", "03.12.2026"}));
+    QCOMPARE(sections(ini), (QStringList{"01.12.2026", "02.12.2026", "03.12.2026", "04.12.2026"}));
     QVERIFY(!ini.SectionExists("01.12.2026"));
     QVERIFY(ini.SectionExists("02.12.2026"));
     QVERIFY(!ini.SectionExists("03.12.2026")); // a comment is not a key
+    QVERIFY(!ini.SectionExists("04.12.2026")); // even when it holds "="
+    QCOMPARE(ini.ReadString("04.12.2026", "; Описание", " "), QString());
 
     // Saving into a header without keys puts the key right under it.
     TIniFile(path()).WriteString("01.12.2026", "Описание", "Дом");
@@ -549,8 +551,6 @@ void TestIniFile::tolerantReading_data()
     QTest::newRow("^Z at the end") << "ctrl_z.vnx"
                                    << "01.12.2026";
     QTest::newRow("two ^Z at the end") << "ctrl_z_twice.vnx"
-                                       << "01.12.2026";
-    QTest::newRow("comment holding =") << "comment_equals.vnx"
                                        << "01.12.2026";
     QTest::newRow("UTF-8 with BOM") << "utf8_bom.vnx"
                                     << "01.12.2026";
