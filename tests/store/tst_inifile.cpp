@@ -278,7 +278,8 @@ void TestIniFile::typedToStored_data()
     QTest::newRow("empty") << QString() << QByteArray();
     QTest::newRow("blank at the start and a backslash")
         << QString(" см. C:\\сны") << cp1251("\" см. C:\\сны\"");
-    QTest::newRow("blanks at both ends") << QString(" с пробелом\t") << cp1251("\" с пробелом\t\"");
+    QTest::newRow("blanks at both ends") << QString(" с пробелом ") << cp1251("\" с пробелом \"");
+    QTest::newRow("tab at the end") << QString("с табуляцией\t") << cp1251("\"с табуляцией\t\"");
     QTest::newRow("only a space") << QString(" ") << QByteArray("\" \"");
     QTest::newRow("in double quotes") << QString("\"в кавычках\"") << cp1251("\"\"в кавычках\"\"");
     QTest::newRow("in single quotes") << QString("'в кавычках'") << cp1251("\"'в кавычках'\"");
@@ -287,7 +288,8 @@ void TestIniFile::typedToStored_data()
         << QString("C:\\сны\r\nвсе") << mark + cp1251("C:\\\\сны\\r\\nвсе");
     QTest::newRow("emoji") << QString("луна 🌙") << mark + cp1251("луна \\u{1F319}");
     QTest::newRow("two lines, a blank at the end")
-        << QString("Лес\nРека ") << '"' + mark + cp1251("Лес\\nРека \"");
+        << QString("Лес\r\nРека ") << '"' + mark + cp1251("Лес\\r\\nРека \"");
+    QTest::newRow("line feed alone") << QString("Лес\nРека") << mark + cp1251("Лес\\nРека");
     QTest::newRow("control character, quotes at the ends")
         << QString("\"a\x01\"") << mark + cp1251("\"a\\u{1}\"");
 }
@@ -605,6 +607,10 @@ void TestIniFile::utf8DiaryHoldsAnyCharacter()
     QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), value);
     QCOMPARE(ini.ReadString("луна 🌙", "Описание", " "), "раздел с эмодзи");
     QVERIFY(readBytes(path()).startsWith("\xEF\xBB\xBF"));
+    // Only the line break is escaped: UTF-8 holds the rest. The same mark starts the escaped
+    // form, a byte that cannot begin a UTF-8 character.
+    const QByteArray stored = "\x98" + QString("луна 🌙, 夢 и\\r\\nперевод строки").toUtf8();
+    QVERIFY(readBytes(path()).contains(QString("Описание=").toUtf8() + stored + "\r\n"));
 }
 
 void TestIniFile::largeDiariesReadWhole_data()
