@@ -181,8 +181,10 @@ bool holdsAsItStands(const IniCodec &codec, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
         char32_t cp = value[i].unicode();
-        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            cp = QChar::surrogateToUcs4(value[i], value[++i]);
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
         if ((cp < 0x20 && cp != U'\t') || (cp >= 0x7F && cp <= 0x9F) || !codec.canHold(cp))
             return false;
     }
@@ -192,20 +194,27 @@ bool holdsAsItStands(const IniCodec &codec, const QString &value)
 void checkValueRules(const uint8_t *data, size_t size)
 {
     const QString value = valueFrom(data, size);
-    // The input's first line as what an earlier diary may hold after "=".
-    QByteArrayView line(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '\r' || line[i] == '\n') {
-            line = line.first(i);
-            break;
-        }
+    // Every line of the input, after its first "=" if it has one, as what an earlier diary may
+    // hold after "=".
+    QList<QByteArrayView> earlier;
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (qsizetype begin = 0; begin <= input.size() && earlier.size() < 64;) {
+        qsizetype end = begin;
+        while (end < input.size() && input[end] != '\r' && input[end] != '\n')
+            ++end;
+        const QByteArrayView line = input.sliced(begin, end - begin);
+        const qsizetype eq = line.indexOf('=');
+        earlier.append(eq < 0 ? line : line.sliced(eq + 1));
+        begin = end + 1;
     }
     for (const auto page : {IniCodec::Page::Windows1251, IniCodec::Page::Utf8}) {
         const IniCodec codec(page);
-        const QByteArrayView read = windowsRead(line);
-        if (!read.startsWith(kEscapeMark) && codec.decodeValue(line) != codec.decode(read))
-            fail("a value of an earlier diary was not read as the platform read it:",
-                 codec.decode(line));
+        for (const QByteArrayView raw : std::as_const(earlier)) {
+            const QByteArrayView read = windowsRead(raw);
+            if (!read.startsWith(kEscapeMark) && codec.decodeValue(raw) != codec.decode(read))
+                fail("a value of an earlier diary was not read as the platform read it:",
+                     codec.decode(raw));
+        }
 
         const QByteArray stored = codec.encodeValue(value);
         if (stored.contains('\r') || stored.contains('\n'))
