@@ -1,6 +1,10 @@
 // Feeds arbitrary bytes to the diary file as if they were Save.vnx, then reads and saves it.
 // Whatever the file holds, reading must not crash, a value saved into it must read back exactly
 // as it was given, and a batch of writes must leave the same file as the same writes one by one.
+// The value format is held to its rules on its own as well: any value of one line reads as the
+// earlier Windows version read it, and every value is stored so that it reads back exactly, plain
+// wherever the earlier version could have held it.
+#include "store/IniCodec.h"
 #include "store/IniFile.h"
 
 #include <QDir>
@@ -156,10 +160,82 @@ void checkBatch(TIniFile &ini, const QStringList &sections, const uint8_t *data,
         fail("a batch saved another file than the same writes one by one");
 }
 
+// What the platform's GetPrivateProfileString gave for the text after "=": blanks trimmed at both
+// ends, then one pair of enclosing quotes, both double or both single, dropped.
+QByteArrayView windowsRead(QByteArrayView raw)
+{
+    while (!raw.isEmpty() && (raw.front() == ' ' || raw.front() == '\t'))
+        raw = raw.sliced(1);
+    while (!raw.isEmpty() && (raw.back() == ' ' || raw.back() == '\t'))
+        raw.chop(1);
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+        raw = raw.sliced(1, raw.size() - 2);
+    return raw;
+}
+
+constexpr char kEscapeMark = '\x98';
+
+// Whether the earlier version could have held the value: one line, no other control characters
+// (tabs are fine), every character in the code page.
+bool holdsAsItStands(const IniCodec &codec, const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t cp = value[i].unicode();
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
+        if ((cp < 0x20 && cp != U'\t') || (cp >= 0x7F && cp <= 0x9F) || !codec.canHold(cp))
+            return false;
+    }
+    return true;
+}
+
+void checkValueRules(const uint8_t *data, size_t size)
+{
+    const QString value = valueFrom(data, size);
+    // Every line of the input, after its first "=" if it has one, as what an earlier diary may
+    // hold after "=".
+    QList<QByteArrayView> earlier;
+    const QByteArrayView input(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (qsizetype begin = 0; begin <= input.size() && earlier.size() < 64;) {
+        qsizetype end = begin;
+        while (end < input.size() && input[end] != '\r' && input[end] != '\n')
+            ++end;
+        const QByteArrayView line = input.sliced(begin, end - begin);
+        const qsizetype eq = line.indexOf('=');
+        earlier.append(eq < 0 ? line : line.sliced(eq + 1));
+        begin = end + 1;
+    }
+    for (const auto page : {IniCodec::Page::Windows1251, IniCodec::Page::Utf8}) {
+        const IniCodec codec(page);
+        for (const QByteArrayView raw : std::as_const(earlier)) {
+            const QByteArrayView read = windowsRead(raw);
+            if (!read.startsWith(kEscapeMark) && codec.decodeValue(raw) != codec.decode(read))
+                fail("a value of an earlier diary was not read as the platform read it:",
+                     codec.decode(raw));
+        }
+
+        const QByteArray stored = codec.encodeValue(value);
+        if (stored.contains('\r') || stored.contains('\n'))
+            fail("a stored value holds a line break:", value);
+        if (codec.decodeValue(stored) != value)
+            fail("a value did not decode to itself:", value);
+        const bool plain = !windowsRead(stored).startsWith(kEscapeMark);
+        if (plain != holdsAsItStands(codec, value))
+            fail(plain ? "a value was stored plain that needs escapes:"
+                       : "a value was escaped that the earlier version could hold:",
+                 value);
+        if (plain && codec.decode(windowsRead(stored)) != value)
+            fail("the earlier version would not read a plain value as typed:", value);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    checkValueRules(data, size);
     const QString &path = diaryPath();
     {
         QFile file(path);

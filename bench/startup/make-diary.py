@@ -3,8 +3,9 @@
 
 One entry a day, ending today (or at --end) and going back --entries days; Windows-1251, CR LF.
 Each entry holds the six keys the program writes, in its order; the four texts run from a few
-hundred characters to a few kilobytes, in paragraphs, and are stored quoted with \\r\\n escapes
-wherever they span more than one line. The same seed gives the same file.
+hundred characters to a few kilobytes, in paragraphs, and are stored in the escaped form (the
+byte 0x98, then the text with \\r\\n escapes) wherever they span more than one line. The same
+seed gives the same file.
 
     make-diary.py --entries 3650 --out /tmp/copy/Save.vnx
 """
@@ -101,12 +102,17 @@ def seen(rng):
     return (", ".join(words) + ".").capitalize() + (" " + rng.choice(REMARKS) if rng.random() < 0.3 else "")
 
 
+# Stands for the byte 0x98 that starts an escaped value until the text is encoded: Windows-1251
+# has no character for that byte, so Python's codec cannot write it.
+ESCAPE_MARK = "\ue000"
+
+
 def stored(value):
-    """A value as the diary stores it: as it stands when it is a single line, else quoted."""
+    """A value as the diary stores it: as it stands when it is a single line, else escaped."""
     if "\r" not in value and "\n" not in value:
         return value
-    escaped = value.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
-    return f'"{escaped}"'
+    escaped = ESCAPE_MARK + value.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n")
+    return f'"{escaped}"' if escaped[-1] in " \t" else escaped
 
 
 def entry(rng, date):
@@ -135,7 +141,7 @@ def main():
     first = args.end - datetime.timedelta(days=args.entries - 1)
     text = "".join(entry(rng, first + datetime.timedelta(days=i)) for i in range(args.entries))
     with open(args.out, "wb") as out:
-        out.write(text.encode("cp1251"))
+        out.write(b"\x98".join(part.encode("cp1251") for part in text.split(ESCAPE_MARK)))
     return 0
 
 

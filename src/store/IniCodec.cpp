@@ -33,9 +33,17 @@ const Cp1251Table &cp1251()
     return table;
 }
 
+// Line breaks, tabs and the rest of the C0 and C1 control characters.
 bool isControl(char32_t cp)
 {
-    return cp < 0x20 || cp == 0x7F;
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// Blanks at the ends of a value are trimmed by whoever reads the line, and one pair of enclosing
+// quotes, double or single, is taken off.
+bool isQuote(char32_t c)
+{
+    return c == U'"' || c == U'\'';
 }
 
 } // namespace
@@ -104,21 +112,33 @@ QByteArrayView IniCodec::trimmed(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin);
 }
 
-bool IniCodec::needsQuotes(QStringView value) const
+bool IniCodec::isControlCharacter(char32_t codePoint)
+{
+    return isControl(codePoint);
+}
+
+bool IniCodec::needsQuotes(QStringView value)
 {
     if (value.isEmpty())
         return false;
     const QChar first = value.front();
     const QChar last = value.back();
-    if (first == u' ' || first == u'\t' || last == u' ' || last == u'\t')
+    if (isBlank(first) || isBlank(last))
         return true;
-    if (value.size() >= 2 && first == u'"' && last == u'"')
-        return true;
+    return value.size() >= 2 && isQuote(first.unicode()) && last == first;
+}
+
+bool IniCodec::needsEscapes(QStringView value) const
+{
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar ch = value[i];
-        if (ch.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            return true; // beyond the Basic Multilingual Plane: no 8-bit page holds it
-        if (isControl(ch.unicode()) || !canHold(ch.unicode()))
+        if (ch.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            if (!canHold(QChar::surrogateToUcs4(ch, value[i + 1])))
+                return true;
+            ++i;
+            continue;
+        }
+        if (ch != u'\t' && (isControl(ch.unicode()) || !canHold(ch.unicode())))
             return true;
     }
     return false;
@@ -126,12 +146,11 @@ bool IniCodec::needsQuotes(QStringView value) const
 
 QByteArray IniCodec::encodeValue(QStringView value) const
 {
-    if (!needsQuotes(value))
-        return encode(value);
+    if (!needsEscapes(value))
+        return needsQuotes(value) ? '"' + encode(value) + '"' : encode(value);
 
     QString escaped;
     escaped.reserve(value.size() + 16);
-    escaped += u'"';
     for (qsizetype i = 0; i < value.size(); ++i) {
         // By code point, keeping a stray half of a surrogate pair as the code unit it is.
         char32_t cp = value[i].unicode();
@@ -149,6 +168,9 @@ QByteArray IniCodec::encodeValue(QStringView value) const
         case U'\n':
             escaped += QLatin1StringView("\\n");
             break;
+        case U'\t':
+            escaped += u'\t';
+            break;
         default:
             if (isControl(cp) || !canHold(cp))
                 escaped +=
@@ -159,17 +181,20 @@ QByteArray IniCodec::encodeValue(QStringView value) const
                 escaped += QChar(char16_t(cp));
         }
     }
-    escaped += u'"';
-    return encode(escaped);
+    // The mark comes first, so only a blank at the end needs the quotes that keep it.
+    const QByteArray stored = kEscapeMark + encode(escaped);
+    return isBlank(stored.back()) ? '"' + stored + '"' : stored;
 }
 
 QString IniCodec::decodeValue(QByteArrayView stored) const
 {
-    const QString text = decode(stored);
-    if (text.size() < 2 || text.front() != u'"' || text.back() != u'"')
-        return text;
+    QByteArrayView text = trimmed(stored);
+    if (text.size() >= 2 && isQuote(uchar(text.front())) && text.back() == text.front())
+        text = text.sliced(1, text.size() - 2);
+    if (text.isEmpty() || text.front() != kEscapeMark)
+        return decode(text);
 
-    const QStringView inner = QStringView(text).sliced(1, text.size() - 2);
+    const QString inner = decode(text.sliced(1));
     QString out;
     out.reserve(inner.size());
     for (qsizetype i = 0; i < inner.size(); ++i) {
@@ -192,7 +217,7 @@ QString IniCodec::decodeValue(QByteArrayView stored) const
             const qsizetype close = inner.indexOf(u'}', i + 3);
             bool ok = false;
             const uint cp = close > i + 3 && close - i - 3 <= 6
-                                ? inner.sliced(i + 3, close - i - 3).toUInt(&ok, 16)
+                                ? QStringView(inner).sliced(i + 3, close - i - 3).toUInt(&ok, 16)
                                 : 0;
             if (ok && cp <= 0x10FFFF) {
                 const char32_t c32 = cp;
@@ -200,7 +225,7 @@ QString IniCodec::decodeValue(QByteArrayView stored) const
                                                     : QString::fromUcs4(&c32, 1);
                 i = close;
             } else {
-                out += ch; // not one of ours: a backslash typed by hand stays as it is
+                out += ch; // not one of ours: a backslash in a damaged file stays as it is
             }
         } else {
             out += ch;

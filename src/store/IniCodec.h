@@ -10,14 +10,24 @@
 // A file is Windows-1251 unless it starts with a UTF-8 byte-order mark, in which case it is UTF-8
 // throughout; either way lines written by us use the same code page as the file around them.
 //
-// A value is stored as the plain text after "=" when it reads back as it stands. Otherwise it is
-// stored between double quotes with these escapes, and only then are escapes understood:
+// A value is read as the platform's profile functions read it: blanks (spaces and tabs) trimmed at
+// both ends, then one pair of enclosing quotes, both double or both single, dropped. So a value
+// written by any earlier version reads as it always did, backslashes and all.
+//
+// A value that the file's code page can hold on one line (tabs included) is stored as it is, with
+// nothing escaped; enclosing double quotes are added only where the reader would otherwise trim
+// or strip something: a blank at either end, or a value that itself starts and ends with the same
+// quote character.
+//
+// Any other value (a line break or other control character, a character the code page cannot
+// hold) is stored in an escaped form, which starts with the byte 0x98: Windows-1251 leaves that
+// byte unassigned, so no text typed into the earlier version holds it, and in UTF-8 it cannot
+// begin a character. After the mark come the value's characters, with
 //   \\  backslash       \r  carriage return      \n  line feed
-//   \u{XXXX}  any other character by its hexadecimal Unicode code point: control characters,
-//             and characters the file's code page has no byte for (emoji, CJK, ...).
-// A value needs the quotes when it holds a line break or other control character, a character
-// the code page cannot hold, a blank at either end (readers trim those), or when it both starts
-// and ends with a double quote (readers take those as quotes).
+//   \u{XXXX}  any other control character, or a character the code page cannot hold, by its
+//             hexadecimal Unicode code point (tabs stay as they are).
+// When that form ends in a blank it goes between double quotes like any other value; it never
+// starts with one, nor with a quote, since the mark comes first.
 class IniCodec
 {
 public:
@@ -36,13 +46,21 @@ public:
     QString firstUnrepresentable(QStringView text) const;
 
     QByteArray encodeValue(QStringView value) const;
+    // `stored` is everything after "=" on the key line.
     QString decodeValue(QByteArrayView stored) const;
 
+    // Line breaks, tabs and other C0 and C1 control characters.
+    static bool isControlCharacter(char32_t codePoint);
+
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+    static bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
     static QByteArrayView trimmed(QByteArrayView bytes);
 
 private:
-    bool needsQuotes(QStringView value) const;
+    static constexpr char kEscapeMark = '\x98';
+
+    static bool needsQuotes(QStringView value);
+    bool needsEscapes(QStringView value) const;
 
     Page m_page;
     // Windows-1251's upper half: which code point each byte 0x80..0xFF stands for (0 if none).

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,24 @@ struct Splice {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kEndOfFile = '\x1A'; // old editors close a text file with ^Z
+
+// A section name as headers are matched: the blanks at its ends are not part of it, as they are
+// not for the platform's profile functions.
+QStringView bareName(QStringView name)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && IniCodec::isBlank(name[begin]))
+        ++begin;
+    while (end > begin && IniCodec::isBlank(name[end - 1]))
+        --end;
+    return name.sliced(begin, end - begin);
+}
+
+bool sameSection(QStringView header, QStringView asked)
+{
+    return QStringView(header).compare(bareName(asked), Qt::CaseInsensitive) == 0;
+}
 
 // A new file as the old one with one stretch replaced. Written out piece by piece, it never needs a
 // second copy of the whole diary in memory.
@@ -194,7 +213,7 @@ public:
         Section s;
         const std::vector<Header> &list = headers();
         const auto match = std::find_if(list.begin(), list.end(), [&](const Header &h) {
-            return QString::compare(h.name, section, Qt::CaseInsensitive) == 0;
+            return sameSection(h.name, section);
         });
         if (match == list.end())
             return s;
@@ -315,20 +334,36 @@ void giveBack(QByteArray &&block)
 
 enum class Block { Shared, Taken };
 
-QByteArray readText(const QString &fileName, Block use = Block::Shared)
+// The whole file, or nothing when it is there but cannot be read in full (no read permission, a
+// folder in its place, a read error part-way). Only a missing file is an empty diary: a save
+// made from a part of the file would throw the rest of the diary away.
+std::optional<QByteArray> readText(const QString &fileName, Block use = Block::Shared)
 {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        return std::nullopt;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+
     QByteArray &buffer = readingBlock();
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
     // One byte more than the file holds, so that a file that grew meanwhile is read to its end.
-    qsizetype room = qsizetype(file.size()) + 1;
+    qsizetype room = qsizetype(st.st_size) + 1;
     qsizetype size = 0;
     for (;;) {
         if (buffer.size() < room)
             buffer.resize(room);
-        const qint64 got = file.read(buffer.data() + size, room - size);
-        if (got <= 0)
+        const ssize_t got = ::read(fd, buffer.data() + size, size_t(room - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
             break;
         size += qsizetype(got);
         if (size == room)
@@ -370,19 +405,20 @@ FileStamp stampOf(const QString &fileName)
     throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
 }
 
-// Refuses a name that would not read back as it stands.
+// Refuses a name that cannot be stored as it stands: a date goes into its header as typed (the
+// blanks at its ends included), a key name must read back exactly.
 void checkName(const IniCodec &codec, const QString &name, bool isSection)
 {
     const QString what = isSection ? QStringLiteral("Дата записи") : QStringLiteral("Имя поля");
-    if (name.isEmpty())
+    if (name.isEmpty() || (isSection && bareName(name).isEmpty()))
         throw EIniFileException(what + QStringLiteral(" не может быть пустой"));
     const QChar first = name.front();
     const QChar last = name.back();
-    if (first.isSpace() || last.isSpace())
+    if (!isSection && (first.isSpace() || last.isSpace()))
         throw EIniFileException(
             QStringLiteral("%1 «%2» не может начинаться или кончаться пробелом").arg(what, name));
     for (const QChar ch : name) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+        if (IniCodec::isControlCharacter(ch.unicode()))
             throw EIniFileException(
                 QStringLiteral("%1 не может содержать перевод строки или управляющие символы")
                     .arg(what));
@@ -452,20 +488,29 @@ void removeLeftovers(const QFileInfo &target)
 }
 
 // The rename that replaced the diary is an entry in its folder; until the folder itself reaches
-// the disk, a power cut could bring back the old file, or (for a new diary) no file at all.
+// the disk, a power cut could bring back the old file, or (for a new diary) no file at all. A
+// folder we may write into but not list cannot be opened to be synced: then the whole file
+// system that holds the diary is synced instead, which takes the folder with it.
 bool syncFolder(const QString &fileName)
 {
-    const QString folder = savedFile(fileName).absolutePath();
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return true; // nothing more we can do from here
+    const QFileInfo saved = savedFile(fileName);
+    int fd = ::open(QFile::encodeName(saved.absolutePath()).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folderOpened = fd >= 0;
+    if (!folderOpened) {
+        const QByteArray file = QFile::encodeName(saved.absoluteFilePath());
+        fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(file.constData(), O_WRONLY | O_CLOEXEC); // a diary its owner cannot read
+        if (fd < 0)
+            return false;
+    }
     int rc;
     do {
-        rc = ::fsync(fd);
+        rc = folderOpened ? ::fsync(fd) : ::syncfs(fd);
     } while (rc != 0 && errno == EINTR);
     // EINVAL: the file system has no way to sync a folder (some network and FUSE mounts).
-    const bool ok = rc == 0 || errno == EINVAL;
+    const bool ok = rc == 0 || (folderOpened && errno == EINVAL);
     ::close(fd);
     return ok;
 }
@@ -544,8 +589,12 @@ public:
     TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, bool batching)
         : m_batchText(batchText.get())
     {
-        if (!m_batchText)
-            fresh.emplace(readText(fileName, batching ? Block::Taken : Block::Shared));
+        if (m_batchText)
+            return;
+        auto bytes = readText(fileName, batching ? Block::Taken : Block::Shared);
+        if (!bytes)
+            failWrite(fileName);
+        fresh.emplace(std::move(*bytes));
     }
     ~TextToChange()
     {
@@ -575,6 +624,9 @@ TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName) {}
 // file when they are asked for.
 struct TIniFile::Snapshot {
     FileStamp stamp;
+    // False when the file is there but could not be read through: it reads as an empty diary,
+    // and the next look tries again.
+    bool whole = true;
     IniCodec codec{IniCodec::Page::Windows1251};
     qsizetype bodyEnd = 0;
     std::vector<Text::Header> headers;
@@ -587,7 +639,7 @@ struct TIniFile::Snapshot {
     std::optional<std::pair<qsizetype, qsizetype>> sectionLines(const QString &section) const
     {
         for (size_t i = 0; i < headers.size(); ++i) {
-            if (QString::compare(headers[i].name, section, Qt::CaseInsensitive) == 0) {
+            if (sameSection(headers[i].name, section)) {
                 const qsizetype to = i + 1 < headers.size() ? headers[i + 1].begin : bodyEnd;
                 return std::pair{std::min(headers[i].next, to), to};
             }
@@ -668,12 +720,13 @@ std::shared_ptr<const TIniFile::Snapshot> TIniFile::snapshot() const
     // Taken before reading: if the file changes while it is read, the next look sees another
     // stamp and reads it again.
     const FileStamp stamp = stampOf(m_fileName);
-    if (!m_snapshot || !(m_snapshot->stamp == stamp)) {
+    if (!m_snapshot || !m_snapshot->whole || !(m_snapshot->stamp == stamp)) {
         auto fresh = std::make_shared<Snapshot>();
         fresh->stamp = stamp;
         QFile file(m_fileName);
-        if (stamp.exists && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-            !indexFile(file, fresh->codec, fresh->bodyEnd, fresh->headers)) {
+        if (stamp.exists && (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+                             !indexFile(file, fresh->codec, fresh->bodyEnd, fresh->headers))) {
+            fresh->whole = false;
             fresh->headers.clear();
             fresh->bodyEnd = 0;
         }
@@ -826,7 +879,10 @@ void TIniFile::endBatch()
 
 TIniFile::Batch::Batch(TIniFile &file) : m_file(&file)
 {
-    Q_ASSERT_X(!file.m_batching, "TIniFile::Batch", "batches do not nest");
+    // A second batch would end the first one's when it ends, and its writes would go to the disk
+    // one by one after all.
+    if (file.m_batching)
+        throw std::logic_error("TIniFile::Batch: a batch is already open on this diary file");
     file.m_batching = true;
 }
 

@@ -21,19 +21,26 @@ class TextToChange;
 // reads it again whenever it is not the very file read last (another file put in its place, another
 // size or change time); a write always reads the file afresh before changing it.
 //
-// Reading never fails: a missing or unreadable file is an empty diary.
+// Only a missing file is an empty diary. A file that is there but cannot be read in full (no read
+// permission, a folder in its place, a read error part-way) reads as empty too, since reading
+// never fails, but no write or erasure is made from what little could be read: see the failures
+// below.
 //   ReadSections   empties the list, then adds each section name in file order (a name that
-//                  appears twice is listed once).
+//                  appears twice, in any letter case, is listed once), without the blanks at the
+//                  ends of its header's name.
 //   SectionExists  true when the section is there and holds at least one key.
-//   ReadString     the key's value exactly as it was written; Default, less trailing blanks, when
-//                  the section or key is missing.
+//   ReadString     the key's value as the platform's profile functions read it (IniCodec.h): so
+//                  whatever WriteString wrote, exactly; Default, less trailing blanks, when the
+//                  section or key is missing.
 // Writing replaces the whole file atomically: the new file is written beside the old one, flushed
 // to disk and renamed over it, so a crash leaves the old file or the new one, never a mix.
-//   WriteString    creates the file, the section (at the end of the file) and the key (at the end
-//                  of its section) as needed, or replaces the key's value where it stands.
+//   WriteString    creates the file, the section (at the end of the file, its name as given) and
+//                  the key (at the end of its section) as needed, or replaces the key's value
+//                  where it stands.
 //   EraseSection   removes the section's header and every line under it up to the next header.
 // Everything else in the file stays byte for byte: other sections, comments (";"), blank lines,
-// lines of other programs, text before the first section. Names match regardless of letter case;
+// lines of other programs, text before the first section. Names match regardless of letter case,
+// and section names regardless of blanks at their ends, as they did for the profile functions;
 // where a name appears twice, the first one is read and written and the later ones are kept.
 // A write that changes nothing leaves the file untouched.
 //
@@ -42,15 +49,20 @@ class TextToChange;
 // and Commit() puts it on disk in one atomic save. A batch dropped without Commit(), such as when
 // one of its writes throws, leaves the file exactly as it was. The copy is taken at the batch's
 // first change and written back whole, so the batch is meant to be short: the writes of one
-// command, not a place to keep the diary.
+// command, not a place to keep the diary. Opening a second batch on a file while one is open
+// throws std::logic_error and leaves the open one as it was.
 //
 // Failures raise EIniFileException:
 //   "Unable to write to <path>"  the file, its folder or the disk refused the write (a file with
-//                                no write permission counts as read-only even for root); the file
-//                                stays exactly as it was and no temporary file is left.
-//   a message about the name     a section or key name that could not be read back as it stands
-//                                (empty, blanks at either end, line breaks or control characters,
-//                                characters the file's code page cannot hold); nothing is written.
+//                                no write permission counts as read-only even for root), or the
+//                                file is there but could not be read in full; the file stays
+//                                exactly as it was and no temporary file is left. Also when the
+//                                new file is in place but its folder could not be synced to disk
+//                                after the rename: the save might not survive a power cut.
+//   a message about the name     a name that cannot be stored as it stands (empty, line breaks
+//                                or control characters, characters the file's code page cannot
+//                                hold; a section name of blanks only; a key name with blanks at
+//                                either end, "=", or a leading ";" or "["); nothing is written.
 class TIniFile
 {
 public:
@@ -85,7 +97,7 @@ private:
 };
 
 // Writes made while a Batch lives go to disk together when it is committed, or not at all.
-// Batches do not nest.
+// Batches do not nest: a second one on the same file throws std::logic_error.
 class TIniFile::Batch
 {
 public:

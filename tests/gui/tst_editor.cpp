@@ -75,7 +75,7 @@ void TestEditor::todaysEntryShowsAtStart()
     FormFixture f(
         cp1251(entryText("10.12.2026", "Поздно ночью", "Вчерашний", "1") +
                "[11.12.2026]\r\nСон был=Перед пробуждением утром\r\nОщущения=Лёгкость\r\n"
-               "Описание=\"Летал\\r\\nнад городом\"\r\nВиденное=Крыши\r\nТрактовка=Свобода\r\n"
+               "Описание=\u0098Летал\\r\\nнад городом\r\nВиденное=Крыши\r\nТрактовка=Свобода\r\n"
                "Степень ОС=7\r\n"));
     f.open();
     QCOMPARE(f.dateBox()->currentText(), kToday);
@@ -172,7 +172,7 @@ void TestEditor::savingANewDateAppendsItToTheList()
     QCOMPARE(f.memo(2)->Text(), "Шёл\r\nпо мосту"); // the editor keeps what it shows
     QCOMPARE(f.diaryBytes(),
              before + cp1251("[вчера]\r\nСон был=Поздно ночью\r\nОщущения=Страх\r\n"
-                             "Описание=\"Шёл\\r\\nпо мосту\"\r\nВиденное=\r\nТрактовка=\r\n"
+                             "Описание=\u0098Шёл\\r\\nпо мосту\r\nВиденное=\r\nТрактовка=\r\n"
                              "Степень ОС=4\r\n"));
 }
 

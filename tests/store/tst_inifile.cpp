@@ -89,13 +89,18 @@ private slots:
 
     void valuesReadBackExactly_data();
     void valuesReadBackExactly();
-    void plainValuesStayPlain_data();
-    void plainValuesStayPlain();
+    void typedToStored_data();
+    void typedToStored();
+    void windows1251UpperHalf_data();
+    void windows1251UpperHalf();
     void randomValuesReadBackExactly();
-    void quotedValuesWrittenByHandAreUnquoted();
+    void valuesOfEarlierDiaries_data();
+    void valuesOfEarlierDiaries();
 
-    void sectionNames_data();
-    void sectionNames();
+    void names_data();
+    void names();
+    void writesFindTheSectionAsNamed_data();
+    void writesFindTheSectionAsNamed();
 
     void foreignContentSurvivesByteForByte();
     void tolerantReading_data();
@@ -113,6 +118,7 @@ private slots:
     void batchSavesWhatSeparateWritesSave_data();
     void batchSavesWhatSeparateWritesSave();
     void droppedBatchLeavesTheFileAlone();
+    void batchesDoNotNest();
 
 private:
     QString path() const { return m_dir->filePath("Save.vnx"); }
@@ -192,10 +198,12 @@ void TestIniFile::sectionWithoutKeysIsListedButAbsent()
 {
     writeBytes(path(), fixture("keyless.vnx"));
     const TIniFile ini(path());
-    QCOMPARE(sections(ini), (QStringList{"01.12.2026", "02.12.2026", "03.12.2026"}));
+    QCOMPARE(sections(ini), (QStringList{"01.12.2026", "02.12.2026", "03.12.2026", "04.12.2026"}));
     QVERIFY(!ini.SectionExists("01.12.2026"));
     QVERIFY(ini.SectionExists("02.12.2026"));
     QVERIFY(!ini.SectionExists("03.12.2026")); // a comment is not a key
+    QVERIFY(!ini.SectionExists("04.12.2026")); // even when it holds "="
+    QCOMPARE(ini.ReadString("04.12.2026", "; Описание", " "), QString());
 
     // Saving into a header without keys puts the key right under it.
     TIniFile(path()).WriteString("01.12.2026", "Описание", "Дом");
@@ -214,6 +222,13 @@ void TestIniFile::valuesReadBackExactly_data()
     QTest::newRow("only a space") << QString(" ");
     QTest::newRow("quoted") << QString("\"в кавычках\"");
     QTest::newRow("one quote") << QString("\"");
+    QTest::newRow("single quotes") << QString("'в кавычках'");
+    QTest::newRow("two quotes of each kind") << QString("\"'");
+    QTest::newRow("tabs inside") << QString("раз\tдва\t\tтри");
+    QTest::newRow("line break and a blank at the end") << QString("раз\r\nдва ");
+    QTest::newRow("line break and quotes at the ends") << QString("\"раз\r\nдва\"");
+    QTest::newRow("byte of the escape mark") << QString(QChar(0x98)) + "x";
+    QTest::newRow("C1 control characters") << QString(QChar(0x85)) + QChar(0x9F);
     QTest::newRow("quotes inside") << QString("он сказал \"стой\" и ушёл");
     QTest::newRow("backslashes") << QString("C:\\сны\\new\\\\");
     QTest::newRow("escape look-alikes") << QString("\"\\u{41}\\r\\n\"");
@@ -243,20 +258,82 @@ void TestIniFile::valuesReadBackExactly()
              4); // one header and three key lines, whatever the value
 }
 
-void TestIniFile::plainValuesStayPlain_data()
+// The table in the README, row by row: what is typed, and the bytes after "=" in a
+// Windows-1251 diary.
+void TestIniFile::typedToStored_data()
 {
-    QTest::addColumn<QString>("value");
-    QTest::newRow("Cyrillic") << QString("Видел белую лошадь, ёлку и №5");
-    QTest::newRow("punctuation") << QString("a = b; [c] \"d\" e\\f");
-    QTest::newRow("quote at one end") << QString("\"начало");
-    QTest::newRow("digit") << QString("10");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored");
+    const QByteArray mark("\x98");
+    QTest::newRow("Cyrillic") << QString("Видел белую лошадь, ёлку и №5")
+                              << cp1251("Видел белую лошадь, ёлку и №5");
+    QTest::newRow("quotes inside")
+        << QString("Видел лошадь, \"белую\"") << cp1251("Видел лошадь, \"белую\"");
+    QTest::newRow("backslashes") << QString("C:\\new\\сны") << cp1251("C:\\new\\сны");
+    QTest::newRow("punctuation") << QString("a = b; [c] e\\f") << cp1251("a = b; [c] e\\f");
+    QTest::newRow("quote at one end") << QString("\"начало") << cp1251("\"начало");
+    QTest::newRow("one quote") << QString("\"") << QByteArray("\"");
+    QTest::newRow("tab inside") << QString("раз\tдва") << cp1251("раз\tдва");
+    QTest::newRow("digit") << QString("10") << QByteArray("10");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("blank at the start and a backslash")
+        << QString(" см. C:\\сны") << cp1251("\" см. C:\\сны\"");
+    QTest::newRow("blanks at both ends") << QString(" с пробелом ") << cp1251("\" с пробелом \"");
+    QTest::newRow("tab at the end") << QString("с табуляцией\t") << cp1251("\"с табуляцией\t\"");
+    QTest::newRow("only a space") << QString(" ") << QByteArray("\" \"");
+    QTest::newRow("in double quotes") << QString("\"в кавычках\"") << cp1251("\"\"в кавычках\"\"");
+    QTest::newRow("in single quotes") << QString("'в кавычках'") << cp1251("\"'в кавычках'\"");
+    QTest::newRow("two lines") << QString("Лес\r\nРека") << mark + cp1251("Лес\\r\\nРека");
+    QTest::newRow("two lines and a backslash")
+        << QString("C:\\сны\r\nвсе") << mark + cp1251("C:\\\\сны\\r\\nвсе");
+    QTest::newRow("emoji") << QString("луна 🌙") << mark + cp1251("луна \\u{1F319}");
+    QTest::newRow("two lines, a blank at the end")
+        << QString("Лес\r\nРека ") << '"' + mark + cp1251("Лес\\r\\nРека \"");
+    QTest::newRow("line feed alone") << QString("Лес\nРека") << mark + cp1251("Лес\\nРека");
+    QTest::newRow("control character, quotes at the ends")
+        << QString("\"a\x01\"") << mark + cp1251("\"a\\u{1}\"");
 }
 
-void TestIniFile::plainValuesStayPlain()
+void TestIniFile::typedToStored()
 {
-    QFETCH(QString, value);
-    TIniFile(path()).WriteString(kDate, "Описание", value);
-    QCOMPARE(readBytes(path()), cp1251("[11.12.2026]\r\nОписание=" + value + "\r\n"));
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    TIniFile ini(path());
+    ini.WriteString(kDate, "Описание", typed);
+    QCOMPARE(readBytes(path()), cp1251("[11.12.2026]\r\nОписание=") + stored + "\r\n");
+    QCOMPARE(TIniFile(path()).ReadString(kDate, "Описание", " "), typed);
+}
+
+void TestIniFile::windows1251UpperHalf_data()
+{
+    // The code page's upper half, from 0x80; 0x98 is left unassigned.
+    const QString table = QStringLiteral("ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—\uFFFF™љ›њќћџ"
+                                         "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї"
+                                         "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                                         "абвгдежзийклмнопрстуфхцчшщъыьэюя");
+    QCOMPARE(table.size(), 128);
+    QTest::addColumn<char>("byte");
+    QTest::addColumn<QString>("character");
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        if (table[b - 0x80] != QChar(0xFFFF))
+            QTest::addRow("0x%X", b) << char(b) << QString(table[b - 0x80]);
+    }
+}
+
+void TestIniFile::windows1251UpperHalf()
+{
+    QFETCH(char, byte);
+    QFETCH(QString, character);
+    // Between letters, so that no character stands at an end of the value or the name.
+    writeBytes(path(), QByteArray("[a") + byte + "b]\r\nx=a" + byte + "b\r\n");
+    TIniFile ini(path());
+    QCOMPARE(sections(ini), QStringList{"a" + character + "b"});
+    QCOMPARE(ini.ReadString("a" + character + "b", "x", " "), "a" + character + "b");
+
+    ini.EraseSection("a" + character + "b");
+    ini.WriteString("1" + character + "1", "x" + character + "y", "2" + character + "2");
+    QCOMPARE(readBytes(path()),
+             QByteArray("[1") + byte + "1]\r\nx" + byte + "y=2" + byte + "2\r\n");
 }
 
 void TestIniFile::randomValuesReadBackExactly()
@@ -308,59 +385,145 @@ void TestIniFile::randomValuesReadBackExactly()
     }
 }
 
-void TestIniFile::quotedValuesWrittenByHandAreUnquoted()
+void TestIniFile::valuesOfEarlierDiaries_data()
 {
-    writeBytes(path(), cp1251("[a]\r\nx=\"в кавычках\"\r\ny=\"\"\r\nz=\"C:\\temp\\сны\"\r\n"));
-    const TIniFile ini(path());
-    QCOMPARE(ini.ReadString("a", "x", " "), "в кавычках");
-    QCOMPARE(ini.ReadString("a", "y", " "), QString());
-    QCOMPARE(ini.ReadString("a", "z", " "), "C:\\temp\\сны"); // unknown escapes stay as typed
+    // What follows "=" in a diary kept by the earlier Windows version, and what its platform
+    // read there: blanks trimmed, then one pair of enclosing quotes dropped, nothing else.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("double quotes") << cp1251("\"в кавычках\"") << QString("в кавычках");
+    QTest::newRow("single quotes") << cp1251("'в кавычках'") << QString("в кавычках");
+    QTest::newRow("quotes that differ") << cp1251("\"в кавычках'") << QString("\"в кавычках'");
+    QTest::newRow("quoted backslashes") << cp1251("\"C:\\new\\сны\"") << QString("C:\\new\\сны");
+    QTest::newRow("only quotes") << QByteArray("\"\"") << QString();
+    QTest::newRow("one quote") << QByteArray("'") << QString("'");
+    QTest::newRow("one pair dropped") << cp1251("\"\"двойные\"\"") << QString("\"двойные\"");
+    QTest::newRow("blanks trimmed") << cp1251(" \t с пробелами\t ") << QString("с пробелами");
+    QTest::newRow("blanks kept by quotes") << cp1251(" \"  внутри \" ") << QString("  внутри ");
+    QTest::newRow("escapes of an earlier Linux release stay text")
+        << cp1251("\"Шёл\\r\\nдождь \\u{1F319}\\\\\"") << QString("Шёл\\r\\nдождь \\u{1F319}\\\\");
 }
 
-void TestIniFile::sectionNames_data()
+void TestIniFile::valuesOfEarlierDiaries()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("date") << QString("11.12.2026") << true;
-    QTest::newRow("any text") << QString("вчера, после бессонницы") << true;
-    QTest::newRow("closing bracket") << QString("a]b]") << true;
-    QTest::newRow("opening bracket") << QString("[x") << true;
-    QTest::newRow("equals and semicolon") << QString(";x=y") << true;
-    QTest::newRow("inner blanks") << QString("11 12  2026") << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("leading blank") << QString(" 11.12.2026") << false;
-    QTest::newRow("trailing blank") << QString("11.12.2026 ") << false;
-    QTest::newRow("line break") << QString("11.12\n2026") << false;
-    QTest::newRow("control character") << QString("11.12\x01") << false;
-    QTest::newRow("emoji") << QString("11.12.2026 🌙") << false;
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, read);
+    const QByteArray file = "[a]\r\nx=" + stored + "\r\n";
+    writeBytes(path(), file);
+    TIniFile ini(path());
+    QCOMPARE(ini.ReadString("a", "x", " "), read);
+    // Saving the entry again keeps what was read: the value is not changed, so neither is the file.
+    ini.WriteString("a", "x", read);
+    QCOMPARE(readBytes(path()), file);
 }
 
-void TestIniFile::sectionNames()
+void TestIniFile::names_data()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, kept);
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("listed");  // as the date list shows it
+    QTest::addColumn<QString>("refusal"); // how the message starts; empty when the name is kept
+    const QString memo = "Описание";
+    const QString date = "Дата записи";
+    const QString field = "Имя поля";
+    QTest::newRow("date") << "11.12.2026" << memo << "11.12.2026" << QString();
+    QTest::newRow("any text") << "вчера, после бессонницы" << memo << "вчера, после бессонницы"
+                              << QString();
+    QTest::newRow("closing bracket") << "a]b]" << memo << "a]b]" << QString();
+    QTest::newRow("opening bracket") << "[x" << memo << "[x" << QString();
+    QTest::newRow("equals and semicolon") << ";x=y" << memo << ";x=y" << QString();
+    QTest::newRow("inner blanks") << "11 12  2026" << memo << "11 12  2026" << QString();
+    // Saved as typed; the blanks at the ends of a header are not part of the name it gives.
+    QTest::newRow("leading blank") << " 11.12.2026" << memo << "11.12.2026" << QString();
+    QTest::newRow("trailing blanks") << "11.12.2026  " << memo << "11.12.2026" << QString();
+    QTest::newRow("key with inner blank") << "11.12.2026"
+                                          << "Степень ОС"
+                                          << "11.12.2026" << QString();
+    QTest::newRow("empty") << QString() << memo << QString() << date;
+    QTest::newRow("only blanks") << "   " << memo << QString() << date;
+    QTest::newRow("line break") << "11.12\n2026" << memo << QString() << date;
+    QTest::newRow("tab at the end") << "11.12.2026\t" << memo << QString() << date;
+    QTest::newRow("control character") << "11.12\x01" << memo << QString() << date;
+    QTest::newRow("emoji") << "11.12.2026 🌙" << memo << QString() << date;
+    QTest::newRow("empty key") << "11.12.2026" << QString() << QString() << field;
+    QTest::newRow("key with a leading blank") << "11.12.2026"
+                                              << " Описание" << QString() << field;
+    QTest::newRow("key with a trailing blank") << "11.12.2026"
+                                               << "Описание " << QString() << field;
+    QTest::newRow("key holding =") << "11.12.2026"
+                                   << "Опи=сание" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key like a comment") << "11.12.2026"
+                                        << ";Описание" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key like a header") << "11.12.2026"
+                                       << "[Описание]" << QString() << "Недопустимое имя поля";
+    QTest::newRow("key with a line break") << "11.12.2026"
+                                           << "Опи\r\nсание" << QString() << field;
+    QTest::newRow("key with an emoji") << "11.12.2026"
+                                       << "Описание 🌙" << QString() << field;
+}
+
+void TestIniFile::names()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, listed);
+    QFETCH(QString, refusal);
     const QByteArray before = cp1251("[01.12.2026]\r\nОписание=Лес\r\n");
     writeBytes(path(), before);
     TIniFile ini(path());
 
-    if (kept) {
-        ini.WriteString(name, "Описание", "Море");
-        QCOMPARE(sections(ini), (QStringList{"01.12.2026", name}));
-        QVERIFY(ini.SectionExists(name));
-        QCOMPARE(ini.ReadString(name, "Описание", " "), "Море");
+    if (refusal.isEmpty()) {
+        ini.WriteString(section, key, "Море");
+        QCOMPARE(readBytes(path()), before + cp1251("[" + section + "]\r\n" + key + "=Море\r\n"));
+        QCOMPARE(sections(ini), (QStringList{"01.12.2026", listed}));
+        QVERIFY(ini.SectionExists(section));
+        QVERIFY(ini.SectionExists(listed));
+        QCOMPARE(ini.ReadString(section, key, " "), "Море");
+        QCOMPARE(ini.ReadString(listed, key, " "), "Море");
         QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), "Лес");
-        ini.EraseSection(name);
+        ini.EraseSection(section);
         QCOMPARE(readBytes(path()), before);
     } else {
-        QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString(name, "Описание", "Море"));
         try {
-            ini.WriteString(name, "Описание", "Море");
+            ini.WriteString(section, key, "Море");
+            QFAIL("the name was taken");
         } catch (const EIniFileException &e) {
-            QVERIFY2(e.Message().startsWith("Дата записи"), qPrintable(e.Message()));
+            QVERIFY2(e.Message().startsWith(refusal), qPrintable(e.Message()));
         }
         QCOMPARE(readBytes(path()), before);
-        QVERIFY(!ini.SectionExists(name));
+        QCOMPARE(sections(ini), QStringList{"01.12.2026"});
     }
+}
+
+void TestIniFile::writesFindTheSectionAsNamed_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("another letter case")
+        << cp1251("[Вчера]\r\nx=1\r\n[завтра]\r\nx=1\r\n") << "ВЧЕРА"
+        << cp1251("[Вчера]\r\nx=2\r\n[завтра]\r\nx=1\r\n");
+    QTest::newRow("a blank before the date")
+        << cp1251("[01.12.2026]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << " 01.12.2026"
+        << cp1251("[01.12.2026]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
+    QTest::newRow("blanks around the header's name")
+        << cp1251("[ 01.12.2026\t]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << "01.12.2026"
+        << cp1251("[ 01.12.2026\t]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
+}
+
+void TestIniFile::writesFindTheSectionAsNamed()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QByteArray, written);
+    writeBytes(path(), before);
+    TIniFile ini(path());
+    ini.WriteString(section, "x", "2");
+    QCOMPARE(readBytes(path()), written);
+    QCOMPARE(sections(ini).size(), 2);
+    ini.EraseSection(section);
+    QCOMPARE(sections(ini).size(), 1);
+    QVERIFY(!ini.SectionExists(section));
 }
 
 void TestIniFile::foreignContentSurvivesByteForByte()
@@ -389,12 +552,18 @@ void TestIniFile::tolerantReading_data()
                                          << "01.12.2026";
     QTest::newRow("^Z at the end") << "ctrl_z.vnx"
                                    << "01.12.2026";
+    QTest::newRow("two ^Z at the end") << "ctrl_z_twice.vnx"
+                                       << "01.12.2026";
     QTest::newRow("UTF-8 with BOM") << "utf8_bom.vnx"
                                     << "01.12.2026";
     QTest::newRow("blanks around names") << "blanks.vnx"
                                          << "01.12.2026";
+    QTest::newRow("blanks around the date asked for") << "blanks.vnx"
+                                                      << " 01.12.2026 ";
     QTest::newRow("letter case") << "letter_case.vnx"
                                  << "дата НОЧЬЮ";
+    QTest::newRow("sections differing in letter case") << "letter_case_twice.vnx"
+                                                       << "вчера";
 }
 
 void TestIniFile::tolerantReading()
@@ -421,6 +590,8 @@ void TestIniFile::writingKeepsTheFilesConventions_data()
         << "no_final_break.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n");
     QTest::newRow("^Z stays last")
         << "ctrl_z.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n\x1a");
+    QTest::newRow("two ^Z stay last")
+        << "ctrl_z_twice.vnx" << cp1251(lines("\r\n") + "[новая]\r\nx=1\r\n\x1a\x1a");
     QTest::newRow("UTF-8 stays UTF-8")
         << "utf8_bom.vnx"
         << "\xEF\xBB\xBF" + (lines("\r\n") + "[новая]\r\nx=1\r\n").toUtf8();
@@ -436,6 +607,10 @@ void TestIniFile::utf8DiaryHoldsAnyCharacter()
     QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), value);
     QCOMPARE(ini.ReadString("луна 🌙", "Описание", " "), "раздел с эмодзи");
     QVERIFY(readBytes(path()).startsWith("\xEF\xBB\xBF"));
+    // Only the line break is escaped: UTF-8 holds the rest. The same mark starts the escaped
+    // form, a byte that cannot begin a UTF-8 character.
+    const QByteArray stored = "\x98" + QString("луна 🌙, 夢 и\\r\\nперевод строки").toUtf8();
+    QVERIFY(readBytes(path()).contains(QString("Описание=").toUtf8() + stored + "\r\n"));
 }
 
 void TestIniFile::largeDiariesReadWhole_data()
@@ -637,9 +812,9 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
         TIniFile::Batch batch(ini);
         ini.WriteString("01.12.2026", "Описание", "Горы");
         ini.EraseSection("02.12.2026");
-        ini.WriteString(" 05.12.2026", "Описание", "Море"); // refused: a blank before the date
+        ini.WriteString("05.12\n2026", "Описание", "Море"); // refused: a line break in the date
         batch.Commit();
-        QFAIL("the date with a blank before it was taken");
+        QFAIL("the date with a line break was taken");
     } catch (const EIniFileException &) {
     }
     QCOMPARE(readBytes(path()), before);
@@ -649,6 +824,24 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
     // The file is written straight away again, as without a batch.
     ini.WriteString("02.12.2026", "Описание", "Река");
     QCOMPARE(TIniFile(path()).ReadString("02.12.2026", "Описание", " "), "Река");
+}
+
+void TestIniFile::batchesDoNotNest()
+{
+    const QByteArray before = fixture("foreign_content.vnx");
+    QVERIFY(writeBytes(path(), before));
+    TIniFile ini(path());
+    TIniFile::Batch batch(ini);
+    ini.WriteString("01.12.2026", "Описание", "Горы");
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, TIniFile::Batch{ini});
+
+    // The open batch goes on: its writes wait for its commit, and then all of them are saved.
+    ini.WriteString("02.12.2026", "Описание", "Река");
+    QCOMPARE(readBytes(path()), before);
+    batch.Commit();
+    const TIniFile saved(path());
+    QCOMPARE(saved.ReadString("01.12.2026", "Описание", " "), "Горы");
+    QCOMPARE(saved.ReadString("02.12.2026", "Описание", " "), "Река");
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -75,6 +75,51 @@ QString inconsistency(const TIniFile &ini)
     return {};
 }
 
+int datedNumber(const QString &section)
+{
+    for (int n = 0; n < kMaxDatedEntries; ++n) {
+        if (datedEntry(n) == section)
+            return n;
+    }
+    return -1;
+}
+
+// What one read after another may find while the writer saves: each read on its own must see a
+// whole file, whichever save it lands on. Sets `turn` to the turn of the whole entry read.
+QString partOfAWholeFile(const TIniFile &ini, unsigned &turn)
+{
+    QStringList sections;
+    ini.ReadSections(sections);
+    if (!sections.contains(kEntry))
+        return QStringLiteral("the list lacks %1: %2").arg(kEntry, sections.join(", "));
+    for (const QString &section : std::as_const(sections)) {
+        if (section != kEntry && section != kWholeEntry && datedNumber(section) < 0)
+            return QStringLiteral("unexpected section [%1]").arg(section);
+    }
+    if (!ini.SectionExists(kEntry))
+        return QStringLiteral("the entry %1 was found absent").arg(kEntry);
+    const QString memo = ini.ReadString(kEntry, kMemo, QString());
+    if (memo != kOldMemo && memo != kNewMemo)
+        return QStringLiteral("the memo is neither the old nor the new text (%1 characters)")
+            .arg(memo.size());
+    for (int field = 0; field < kWholeEntryKeys.size(); ++field) {
+        const QString value = ini.ReadString(kWholeEntry, kWholeEntryKeys[field], QString());
+        bool ok = false;
+        const unsigned n = value.section(u',', 0, 0).mid(4).toUInt(&ok);
+        if (!value.isEmpty() && (!ok || value != wholeEntryField(n, field)))
+            return QStringLiteral("a field of [%1] is torn: \"%2\"").arg(kWholeEntry, value);
+        if (ok)
+            turn = n;
+    }
+    for (const QString &section : std::as_const(sections)) {
+        const int n = datedNumber(section);
+        const QString value = n < 0 ? QString() : ini.ReadString(section, kMemo, QString());
+        if (!value.isEmpty() && value != datedMemo(n))
+            return QStringLiteral("the memo of [%1] is torn").arg(section);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -82,6 +127,7 @@ class TestCrashSafety : public QObject
     Q_OBJECT
 private slots:
     void killedSavesLeaveAWholeDiary();
+    void readsWhileAnotherProcessSaves();
 };
 
 void TestCrashSafety::killedSavesLeaveAWholeDiary()
@@ -136,6 +182,49 @@ void TestCrashSafety::killedSavesLeaveAWholeDiary()
           "%d temporary files found beside it right after a kill",
           kills, budget.elapsed(), changedByWriter, leftoversSeen);
     QVERIFY(changedByWriter > 0);
+}
+
+void TestCrashSafety::readsWhileAnotherProcessSaves()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Save.vnx");
+    TIniFile(path).WriteString(kEntry, kMemo, kOldMemo);
+
+    QProcess writer;
+    writer.setProgram(QStringLiteral(CRASH_WRITER));
+    writer.setArguments({path});
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start();
+    QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+    const auto stop = qScopeGuard([&] {
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.waitForFinished();
+    });
+    QVERIFY2(writer.waitForReadyRead(10'000), "the writer did not start saving");
+
+    // The editor keeps one object and reads through it again and again; a new object reads the
+    // file from scratch. Both must only ever see whole files.
+    const TIniFile kept(path);
+    QSet<unsigned> turnsSeen;
+    QElapsedTimer clock;
+    clock.start();
+    int reads = 0;
+    while (clock.elapsed() < 3'000) {
+        const TIniFile fresh(path);
+        for (const TIniFile *ini : {&kept, &fresh}) {
+            unsigned turn = 0;
+            const QString problem = partOfAWholeFile(*ini, turn);
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("read %1: %2").arg(reads).arg(problem)));
+            turnsSeen.insert(turn);
+            ++reads;
+        }
+    }
+    QCOMPARE(writer.state(), QProcess::Running);
+    qInfo("%d reads saw %lld different saves of the whole entry", reads,
+          qlonglong(turnsSeen.size()));
+    QVERIFY(turnsSeen.size() > 2);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

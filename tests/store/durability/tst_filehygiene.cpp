@@ -17,7 +17,7 @@ enum class Operation { Write, Erase };
 
 const QString kDiaryText = QStringLiteral("[10.12.2026]\r\n"
                                           "Сон был=Под утро\r\n"
-                                          "Описание=\"Шёл дождь,\\r\\nи я летел\"\r\n"
+                                          "Описание=\u0098Шёл дождь,\\r\\nи я летел\r\n"
                                           "Трактовка=\"  с пробелами  \"\r\n"
                                           "\r\n"
                                           "[11.12.2026]\r\n"

@@ -1,5 +1,6 @@
 // A save that cannot be made says so and leaves the diary, and its folder, exactly as they were.
 #include "DiaryFolder.h"
+#include "DiskFaults.h"
 #include "store/IniFile.h"
 
 #include <QStringEncoder>
@@ -25,6 +26,10 @@ enum class Obstacle {
     PathIsFolder,
     FullDisk,
     FullDiskNewDiary,
+    // The diary is there but cannot be read whole: saving what little was read would lose the
+    // rest.
+    UnreadableFile,
+    ReadFailsPartWay,
 };
 enum class Operation { Write, Erase, SaveEntry };
 
@@ -37,7 +42,7 @@ QByteArray diaryBytes()
     return cp1251.encode(QStringLiteral("; Дневник сна\r\n"
                                         "[10.12.2026]\r\n"
                                         "Сон был=Под утро\r\n"
-                                        "Описание=\"Шёл дождь,\\r\\nи я летел\"\r\n"
+                                        "Описание=\u0098Шёл дождь,\\r\\nи я летел\r\n"
                                         "\r\n"
                                         "[11.12.2026]\r\n"
                                         "Сон был=Поздно ночью\r\n"));
@@ -173,6 +178,8 @@ class TestWriteFailures : public QObject
 private slots:
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
+    void saveIntoAFolderThatCannotBeListed_data();
+    void saveIntoAFolderThatCannotBeListed();
 };
 
 void TestWriteFailures::refusedSaveChangesNothing_data()
@@ -186,6 +193,9 @@ void TestWriteFailures::refusedSaveChangesNothing_data()
     QTest::newRow("read-only folder, erase") << Obstacle::ReadOnlyFolder << Operation::Erase;
     QTest::newRow("missing folder, write") << Obstacle::MissingFolder << Operation::Write;
     QTest::newRow("path is a folder, write") << Obstacle::PathIsFolder << Operation::Write;
+    QTest::newRow("path is a folder, erase") << Obstacle::PathIsFolder << Operation::Erase;
+    QTest::newRow("path is a folder, whole entry")
+        << Obstacle::PathIsFolder << Operation::SaveEntry;
     QTest::newRow("disk full, write") << Obstacle::FullDisk << Operation::Write;
     QTest::newRow("disk full, first write") << Obstacle::FullDiskNewDiary << Operation::Write;
     QTest::newRow("read-only file, whole entry") << Obstacle::ReadOnlyFile << Operation::SaveEntry;
@@ -193,6 +203,14 @@ void TestWriteFailures::refusedSaveChangesNothing_data()
         << Obstacle::ReadOnlyFolder << Operation::SaveEntry;
     QTest::newRow("disk full, whole entry") << Obstacle::FullDisk << Operation::SaveEntry;
     QTest::newRow("disk full, first entry") << Obstacle::FullDiskNewDiary << Operation::SaveEntry;
+    QTest::newRow("write-only file, write") << Obstacle::UnreadableFile << Operation::Write;
+    QTest::newRow("write-only file, erase") << Obstacle::UnreadableFile << Operation::Erase;
+    QTest::newRow("write-only file, whole entry")
+        << Obstacle::UnreadableFile << Operation::SaveEntry;
+    QTest::newRow("read fails part-way, write") << Obstacle::ReadFailsPartWay << Operation::Write;
+    QTest::newRow("read fails part-way, erase") << Obstacle::ReadFailsPartWay << Operation::Erase;
+    QTest::newRow("read fails part-way, whole entry")
+        << Obstacle::ReadFailsPartWay << Operation::SaveEntry;
 }
 
 void TestWriteFailures::refusedSaveChangesNothing()
@@ -238,15 +256,31 @@ void TestWriteFailures::refusedSaveChangesNothing()
     case Obstacle::FullDiskNewDiary:
         fileSizeLimit = 64;
         break;
+    case Obstacle::UnreadableFile:
+        // Mode 0200 stops only those who are not root: the save is made as nobody, who owns the
+        // diary and its folder and may write both, but not read the diary.
+        if (!isRoot())
+            QSKIP("needs root to hand the diary to nobody");
+        asNobody = true;
+        QVERIFY(setMode(root.path(), 0711));
+        for (const QString &p : {folder, path})
+            QVERIFY(::chown(QFile::encodeName(p).constData(), kNobody, kNogroup) == 0);
+        QVERIFY(setMode(path, 0200));
+        break;
     case Obstacle::MissingFolder:
     case Obstacle::PathIsFolder:
+    case Obstacle::ReadFailsPartWay:
         break;
     }
 
     const FolderSnapshot before = FolderSnapshot::of(root.path());
     const bool inChild = asNobody || fileSizeLimit != RLIM_INFINITY;
+    // Past the first entry's header and into its lines.
+    if (obstacle == Obstacle::ReadFailsPartWay)
+        QVERIFY(DiskFaults::failReadsOf(path, 40));
     const Outcome outcome =
         inChild ? attemptInChild(op, path, asNobody, fileSizeLimit) : attemptHere(op, path);
+    DiskFaults::stop();
     if (outcome.kind == Outcome::Unreachable)
         QSKIP("nobody cannot reach the temporary folder; set TMPDIR to a folder all can enter");
 
@@ -257,6 +291,46 @@ void TestWriteFailures::refusedSaveChangesNothing()
     const FolderSnapshot after = FolderSnapshot::of(root.path());
     QCOMPARE(after.names(), before.names()); // no temporary file left anywhere
     QVERIFY(after == before);
+}
+
+void TestWriteFailures::saveIntoAFolderThatCannotBeListed_data()
+{
+    QTest::addColumn<bool>("syncWorks");
+    QTest::newRow("the disk takes the save") << true;
+    QTest::newRow("the disk fails to sync") << false;
+}
+
+// A folder its owner may write into and enter but not list (mode 0311) cannot be opened to sync
+// the rename that saved the diary: the save is made durable another way, or reported as failed.
+void TestWriteFailures::saveIntoAFolderThatCannotBeListed()
+{
+    QFETCH(bool, syncWorks);
+    if (!isRoot())
+        QSKIP("needs root to hand the folder to nobody");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath("diary");
+    const QString path = folder + QStringLiteral("/Save.vnx");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(writeBytes(path, diaryBytes()));
+    QVERIFY(setMode(root.path(), 0711));
+    for (const QString &p : {folder, path})
+        QVERIFY(::chown(QFile::encodeName(p).constData(), kNobody, kNogroup) == 0);
+    QVERIFY(setMode(folder, 0311));
+    const auto restore = qScopeGuard([&] { setMode(folder, 0755); });
+
+    if (!syncWorks)
+        DiskFaults::failFileSystemSyncs();
+    const Outcome outcome = attemptInChild(Operation::Write, path, true, RLIM_INFINITY);
+    DiskFaults::stop();
+    if (outcome.kind == Outcome::Unreachable)
+        QSKIP("nobody cannot reach the temporary folder; set TMPDIR to a folder all can enter");
+
+    QCOMPARE(describe(outcome.kind), describe(syncWorks ? Outcome::Succeeded : Outcome::Refused));
+    if (syncWorks)
+        QCOMPARE(TIniFile(path).ReadString("11.12.2026", "Описание", " "), bigValue());
+    else
+        QCOMPARE(outcome.message, QStringLiteral("Unable to write to ") + path);
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)
