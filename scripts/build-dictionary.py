@@ -243,11 +243,12 @@ def pairs_of(part, line):
     headword leads and each "; " starts a pair; elsewhere the headword is the
     image and all after its dash is the meaning."""
     if part == "alphabetical":
-        body = line.split(": ", 1)[1].rstrip(".")
+        head, body = line.split(": ", 1)
         pairs = []
-        for chunk in body.split("; "):
+        for chunk in body.rstrip(".").split("; "):
             image, _, meaning = chunk.partition(DASH)
-            pairs.append((image, meaning))
+            # "Кепка: потерять" is the image "потерять кепку".
+            pairs.append((f"{head} {image}", meaning))
         return pairs
     image, _, meaning = line.partition(DASH)
     return [(image, meaning.rstrip("."))]
