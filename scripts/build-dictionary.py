@@ -267,9 +267,9 @@ def headword_key(part, line):
 
 K = re.compile(r"(?<![\w-])к(?![\w-])")
 # "ты" and its forms, and verbs that speak to "ты" ("подсмотришь"); "лишь",
-# "тишь" and "мышь" only look like such verbs.
+# "тишь", "мышь", "брешь" and "плешь" only look like such verbs.
 THOU = re.compile(r"(?<!\w)(ты|тебя|тебе|тобой|тобою|тво[йяеёи]|твоего|твоей|твоему|твоим|"
-                  r"твоих|твою|твоими|(?!лишь|тишь|мышь)\w+(ешь|ёшь|ишь))(?!\w)", re.IGNORECASE)
+                  r"твоих|твою|твоими|(?!лишь|тишь|мышь|брешь|плешь)\w+(ешь|ёшь|ишь))(?!\w)", re.IGNORECASE)
 
 
 def echoes(image, meaning):

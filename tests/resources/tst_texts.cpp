@@ -141,6 +141,23 @@ void writeSources(const QString &dir)
     writeBytes(dir + "/p4.txt", "АИСТ - добрая весть\n");
 }
 
+// Lines that speak to the reader as "ты": the pronoun in any form, or a verb in the second person
+// singular ("подсмотришь"). The dictionary says "вы" throughout.
+QStringList thouLines(const QStringList &lines)
+{
+    static const QRegularExpression thou(
+        QStringLiteral(
+            "(?<!\\w)(ты|тебя|тебе|тобой|тобою|тво[йяеёи]|твоего|твоей|твоему|твоим|твоих|"
+            "твою|твоими|(?!лишь|тишь|мышь|брешь|плешь)\\w+(ешь|ёшь|ишь))(?!\\w)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (const QString &line : lines) {
+        if (thou.match(line).hasMatch())
+            found << line;
+    }
+    return found;
+}
+
 bool isAllCaps(const QString &word)
 {
     return word.size() > 1 && word == word.toUpper() && word != word.toLower();
@@ -163,6 +180,9 @@ private slots:
     void dictionaryIsWhatItsSourcesBuild();
     void checkFindsATextApartFromItsSources_data();
     void checkFindsATextApartFromItsSources();
+
+    void readerIsAddressedAsVy_data();
+    void readerIsAddressedAsVy();
 
     void dictionaryHasFourPartsInOrder();
     void alphabeticalPartIsSortedAndUnique();
@@ -317,6 +337,32 @@ void TextsTest::checkFindsATextApartFromItsSources()
     QCOMPARE(QFile::exists(text), change != QLatin1String("remove")); // a check writes nothing
     if (!before.isNull())
         QCOMPARE(readBytes(text), before);
+}
+
+void TextsTest::readerIsAddressedAsVy_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    for (int part = 0; part < 3 && part < m_parts.size(); ++part)
+        QTest::addRow("dictionary part %d", part + 1) << m_parts.at(part) << QStringList();
+
+    const QStringList speaking{QStringLiteral("Арест: быть арестованным - чужая воля над тобой."),
+                               QStringLiteral("АРШИН - Тебя станут мерить чужой меркой"),
+                               QStringLiteral("ЗАМОЧНАЯ СКВАЖИНА - подсмотришь чужую тайну"),
+                               QStringLiteral("Дом: твой родной - к покою.")};
+    QTest::newRow("ты in its forms") << speaking << speaking;
+    QTest::newRow("words that only look like it")
+        << QStringList{QStringLiteral("Мышь: серая - к тишине, лишь бы не в доме."),
+                       QStringLiteral("Тишь да гладь - покой; вы пишете письмо - к вести.")}
+        << QStringList();
+}
+
+void TextsTest::readerIsAddressedAsVy()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    QCOMPARE(thouLines(lines), expected);
 }
 
 void TextsTest::dictionaryHasFourPartsInOrder()
