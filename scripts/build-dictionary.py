@@ -27,7 +27,9 @@ size, pairs per entry, how meanings open, meanings and headwords repeated.
 
 import argparse
 import collections
+import os
 import re
+import signal
 import sys
 from pathlib import Path
 
@@ -144,7 +146,7 @@ def headword_of(entry):
 
 
 def load_alphabetical(src):
-    entries, seen, dropped = [], {}, []
+    entries, seen = [], {}
     for path in [src / "p1.txt"]:
         for lineno, line in enumerate(read_lines(path), 1):
             line = line.strip()
@@ -153,13 +155,14 @@ def load_alphabetical(src):
             if ": " not in line:
                 raise SourceError(f"{path}:{lineno}: no headword: {line!r}")
             head = headword_of(line)
+            # Two entries under one headword are two edits that met: keeping
+            # either would quietly lose the other.
             if head in seen:
-                dropped.append((head, seen[head], f"{path.name}:{lineno}"))
-                continue
-            seen[head] = f"{path.name}:{lineno}"
+                raise SourceError(f"{path}:{lineno}: headword {head!r} twice, first at line {seen[head]}")
+            seen[head] = lineno
             entries.append(line)
     entries.sort(key=lambda e: sort_key(headword_of(e)))
-    return entries, dropped
+    return entries
 
 
 def load_lunar_days(src):
@@ -181,7 +184,7 @@ def check_dash_entries(path, groups, headword_re):
 
 
 def build(src):
-    alphabetical, dropped = load_alphabetical(src)
+    alphabetical = load_alphabetical(src)
     lunar = load_lunar_days(src)
     short = read_groups(src / "p3.txt")
     capital = read_groups(src / "p4.txt")
@@ -229,7 +232,7 @@ def build(src):
         "short": [l for g in short for l in g],
         "capital": [l for g in capital for l in g],
     }
-    return out, parts, dropped
+    return out, parts
 
 
 def normalise(meaning):
@@ -280,7 +283,7 @@ def echoes(image, meaning):
     return stems(image) & stems(meaning)
 
 
-def report(lines, parts, dropped):
+def report(lines, parts):
     """What an editor of the text wants to see: the size, how the entries are
     built, and what repeats."""
     def show(title, found, limit=6):
@@ -294,9 +297,6 @@ def report(lines, parts, dropped):
     for name, entries in parts.items():
         size = sum(map(len, entries))
         print(f"{name}: {len(entries)} entries, {size} characters")
-    print(f"duplicate headwords dropped: {len(dropped)}")
-    for head, kept, lost in dropped:
-        print(f"  {head}: kept {kept}, dropped {lost}")
 
     alphabetical = parts["alphabetical"]
     per_entry = collections.Counter(len(pairs_of("alphabetical", e)) for e in alphabetical)
@@ -358,7 +358,7 @@ def main():
     args = parser.parse_args()
 
     try:
-        lines, parts, dropped = build(args.source)
+        lines, parts = build(args.source)
     except (SourceError, OSError, UnicodeDecodeError) as err:
         print(f"error: {err}", file=sys.stderr)
         return 1
@@ -383,14 +383,19 @@ def main():
             return 1
         print(f"{args.output} is what the sources build")
     else:
+        # A write cut short must not leave half a dictionary behind.
         args.output.parent.mkdir(parents=True, exist_ok=True)
-        with open(args.output, "w", encoding="utf-8", newline="\n") as f:
+        partial = args.output.with_name(args.output.name + ".part")
+        with open(partial, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
+        os.replace(partial, args.output)
         print(f"written {args.output}")
 
-    report(lines, parts, dropped)
+    report(lines, parts)
     return 0
 
 
 if __name__ == "__main__":
+    # The figures are often piped into head or less; a closed pipe just ends the run.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main())
