@@ -10,19 +10,33 @@ The source folder (default resources/dictionary) holds:
   p4.txt                  "HEADWORD - meaning", letter groups separated by
                           one empty line
 
-The result is shown read-only in a narrow text box, so every line is wrapped
-to WIDTH characters at spaces; words are never split.
+The result is shown read-only in a narrow text box (Memo5, in PT Sans Narrow
+at 11 pixels), so every line is wrapped at spaces to what that box shows whole:
+at most ROOM pixels by the face's advance widths, and never more than
+MAX_CHARS characters; words are never split. tests/gui/tst_reading.cpp lays
+every line out in the real box and fails on any that would wrap there.
 
-Usage: scripts/build-dictionary.py [SOURCE_DIR] [-o OUTPUT]
+Usage: scripts/build-dictionary.py [SOURCE_DIR] [-o OUTPUT] [--check]
+
+With --check nothing is written: the text is built in memory and compared with
+OUTPUT; the exit status is 1 when they differ, so that an edit of
+resources/dictionary.txt by hand, or a source edit without a rebuild, is found.
+Either way the script prints the figures an editor of the text wants to see:
+size, pairs per entry, how meanings open, meanings and headwords repeated.
 """
 
 import argparse
 import collections
+import os
 import re
+import signal
 import sys
 from pathlib import Path
 
-WIDTH = 50
+MAX_CHARS = 57
+# The box's text width is 221 pixels (241 less its frame, scroll bar and the
+# document's margins); a few pixels stay free for a style with a wider frame.
+ROOM = 216.0
 ENTRY_INDENT = " " * 5
 SECTION_GAP = ["", "", ""]
 TITLE = "СОННИК"
@@ -60,7 +74,35 @@ def read_groups(path):
     return groups
 
 
-def wrap(text, first_prefix="", width=WIDTH):
+# Advance widths in pixels of PT Sans Narrow at 11 pixels, the box's face, as
+# QFontMetricsF gives them. Kerning only ever narrows a line, so their sum is
+# a safe measure; a character not listed counts as the widest letter.
+ADVANCE = {
+    'а': 4.39, 'б': 4.75, 'в': 4.42, 'г': 3.25, 'д': 4.83, 'е': 4.53, 'ё': 4.53, 'ж': 5.91,
+    'з': 3.86, 'и': 4.83, 'й': 4.83, 'к': 4.25, 'л': 4.47, 'м': 5.73, 'н': 4.77, 'о': 4.75,
+    'п': 4.72, 'р': 4.78, 'с': 3.91, 'т': 3.52, 'у': 4.12, 'ф': 6.05, 'х': 4.53, 'ц': 4.86,
+    'ч': 4.34, 'ш': 6.53, 'щ': 6.69, 'ъ': 4.47, 'ы': 5.91, 'ь': 4.14, 'э': 4.08, 'ю': 6.39,
+    'я': 4.25, 'А': 5.19, 'Б': 4.89, 'В': 5.17, 'Г': 3.92, 'Д': 5.95, 'Е': 4.72, 'Ё': 4.72,
+    'Ж': 7.19, 'З': 4.77, 'И': 5.97, 'Й': 5.97, 'К': 5.42, 'Л': 5.52, 'М': 7.00, 'Н': 5.89,
+    'О': 6.03, 'П': 5.78, 'Р': 4.95, 'С': 5.03, 'Т': 4.91, 'У': 4.92, 'Ф': 6.95, 'Х': 5.48,
+    'Ц': 6.05, 'Ч': 5.34, 'Ш': 7.69, 'Щ': 8.03, 'Ъ': 5.64, 'Ы': 6.83, 'Ь': 4.94, 'Э': 5.11,
+    'Ю': 7.91, 'Я': 5.06, '0': 4.94, '1': 4.94, '2': 4.94, '3': 4.94, '4': 4.94, '5': 4.94,
+    '6': 4.94, '7': 4.94, '8': 4.94, '9': 4.94, ' ': 2.33, '.': 1.95, ',': 2.03, ';': 2.38,
+    ':': 2.27, '!': 2.70, '?': 3.94, '-': 3.19, '(': 2.56, ')': 2.56, '"': 3.14, '«': 4.23,
+    '»': 4.23, '—': 7.28, '–': 5.83, "'": 1.98, '…': 7.22, '/': 3.23,
+}
+WIDEST = max(ADVANCE.values())
+
+
+def pixels(line):
+    return sum(ADVANCE.get(ch, WIDEST) for ch in line)
+
+
+def fits(line):
+    return len(line) <= MAX_CHARS and pixels(line) <= ROOM
+
+
+def wrap(text, first_prefix=""):
     """Greedy word wrap. A lone dash stays with the word before it, so no
     line ever starts with "- ", and a one-letter preposition or conjunction
     ("к", "в", "и"...) goes to the next line together with its word rather
@@ -81,15 +123,15 @@ def wrap(text, first_prefix="", width=WIDTH):
             candidate = line + word
         else:
             candidate = line + " " + word
-        if len(candidate) <= width or line.strip() == "":
+        if fits(candidate) or line.strip() == "":
             line = candidate
         else:
             lines.append(line)
             line = word
     lines.append(line)
     for out in lines:
-        if len(out) > width:
-            raise SourceError(f"word too long to fit {width} columns: {out!r}")
+        if not fits(out):
+            raise SourceError(f"word too long to fit the box: {out!r}")
     return lines
 
 
@@ -104,7 +146,7 @@ def headword_of(entry):
 
 
 def load_alphabetical(src):
-    entries, seen, dropped = [], {}, []
+    entries, seen = [], {}
     for path in [src / "p1.txt"]:
         for lineno, line in enumerate(read_lines(path), 1):
             line = line.strip()
@@ -113,13 +155,14 @@ def load_alphabetical(src):
             if ": " not in line:
                 raise SourceError(f"{path}:{lineno}: no headword: {line!r}")
             head = headword_of(line)
+            # Two entries under one headword are two edits that met: keeping
+            # either would quietly lose the other.
             if head in seen:
-                dropped.append((head, seen[head], f"{path.name}:{lineno}"))
-                continue
-            seen[head] = f"{path.name}:{lineno}"
+                raise SourceError(f"{path}:{lineno}: headword {head!r} twice, first at line {seen[head]}")
+            seen[head] = lineno
             entries.append(line)
     entries.sort(key=lambda e: sort_key(headword_of(e)))
-    return entries, dropped
+    return entries
 
 
 def load_lunar_days(src):
@@ -141,7 +184,7 @@ def check_dash_entries(path, groups, headword_re):
 
 
 def build(src):
-    alphabetical, dropped = load_alphabetical(src)
+    alphabetical = load_alphabetical(src)
     lunar = load_lunar_days(src)
     short = read_groups(src / "p3.txt")
     capital = read_groups(src / "p4.txt")
@@ -152,11 +195,7 @@ def build(src):
     for entry in alphabetical:
         out += wrap(entry, ENTRY_INDENT)
 
-    out += SECTION_GAP
-    out.append(" " * ((WIDTH - len(TITLE)) // 2) + TITLE)
-    out.append("")
-    out.append(LUNAR_HEADING)
-    out.append("")
+    days = []
     for para in lunar:
         wrapped = wrap(para)
         for cont in wrapped[1:]:
@@ -164,30 +203,140 @@ def build(src):
             # the start of another day.
             if re.match(r"^\d+\. ", cont):
                 raise SourceError(f"continuation line reads as a day: {cont!r}")
-        out += wrapped
+        days += wrapped
 
+    grouped = []
     for groups in (short, capital):
-        out += SECTION_GAP
+        grouped.append([])
         for i, group in enumerate(groups):
             if i:
-                out.append("")
+                grouped[-1].append("")
             for line in group:
-                out += wrap(line)
+                grouped[-1] += wrap(line)
 
-    counts = {
-        "alphabetical": len(alphabetical),
-        "lunar": len(lunar),
-        "short": sum(map(len, short)),
-        "capital": sum(map(len, capital)),
+    # The title stands in the middle of the text's widest line.
+    width = max(map(len, out + days + grouped[0] + grouped[1]))
+    out += SECTION_GAP
+    out.append(" " * ((width - len(TITLE)) // 2) + TITLE)
+    out.append("")
+    out.append(LUNAR_HEADING)
+    out.append("")
+    out += days
+    for lines in grouped:
+        out += SECTION_GAP
+        out += lines
+
+    parts = {
+        "alphabetical": alphabetical,
+        "lunar": lunar,
+        "short": [l for g in short for l in g],
+        "capital": [l for g in capital for l in g],
     }
-    logical = alphabetical + lunar + [l for g in short + capital for l in g]
-    return out, counts, dropped, logical
+    return out, parts
 
 
 def normalise(meaning):
     meaning = meaning.lower().replace("ё", "е")
     meaning = re.sub(r"[,:!?()]", " ", meaning)
     return " ".join(meaning.split())
+
+
+def pairs_of(part, line):
+    """(image, meaning) pairs of one entry. In the alphabetical part the
+    headword leads and each "; " starts a pair; elsewhere the headword is the
+    image and all after its dash is the meaning."""
+    if part == "alphabetical":
+        head, body = line.split(": ", 1)
+        pairs = []
+        for chunk in body.rstrip(".").split("; "):
+            image, _, meaning = chunk.partition(DASH)
+            # "Кепка: потерять" is the image "потерять кепку".
+            pairs.append((f"{head} {image}", meaning))
+        return pairs
+    image, _, meaning = line.partition(DASH)
+    return [(image, meaning.rstrip("."))]
+
+
+def first_word(text):
+    words = re.findall(r"[а-яё]+", text.lower())
+    return words[0] if words else ""
+
+
+def headword_key(part, line):
+    head = line.split(": ", 1)[0] if part == "alphabetical" else line.split(DASH, 1)[0]
+    # Plural and singular, "Абрикос" and "Абрикосы", are the same headword.
+    return first_word(head).replace("ё", "е").rstrip("аеиоуыьэюяй")
+
+
+K = re.compile(r"(?<![\w-])к(?![\w-])")
+# "ты" and its forms, and verbs that speak to "ты" ("подсмотришь"); "лишь",
+# "тишь", "мышь", "брешь" and "плешь" only look like such verbs.
+THOU = re.compile(r"(?<!\w)(ты|тебя|тебе|тобой|тобою|тво[йяеёи]|твоего|твоей|твоему|твоим|"
+                  r"твоих|твою|твоими|(?!лишь|тишь|мышь|брешь|плешь)\w+(ешь|ёшь|ишь))(?!\w)", re.IGNORECASE)
+
+
+def echoes(image, meaning):
+    """Words of the image that the meaning only repeats ("потерять кепку -
+    к мелкой потере")."""
+    def stems(text):
+        return {w[:5] for w in re.findall(r"[а-яё]+", text.lower().replace("ё", "е")) if len(w) >= 5}
+    return stems(image) & stems(meaning)
+
+
+def report(lines, parts):
+    """What an editor of the text wants to see: the size, how the entries are
+    built, and what repeats."""
+    def show(title, found, limit=6):
+        print(f"{title}: {len(found)}")
+        for item in found[:limit]:
+            print(f"  {item}")
+
+    print(f"lines: {len(lines)}")
+    print(f"characters (without line ends): {sum(map(len, lines))}")
+    print(f"longest line: {max(map(len, lines))} characters, {max(map(pixels, lines)):.1f} px")
+    for name, entries in parts.items():
+        size = sum(map(len, entries))
+        print(f"{name}: {len(entries)} entries, {size} characters")
+
+    alphabetical = parts["alphabetical"]
+    per_entry = collections.Counter(len(pairs_of("alphabetical", e)) for e in alphabetical)
+    print("alphabetical part, image-meaning pairs per entry:")
+    for n in sorted(per_entry):
+        print(f"  {n}: {per_entry[n]:5} ({100 * per_entry[n] / len(alphabetical):.0f}%)")
+
+    for name in ("alphabetical", "short", "capital"):
+        opens = collections.Counter()
+        for line in parts[name]:
+            for _, meaning in pairs_of(name, line):
+                opens[first_word(meaning)] += 1
+        total = sum(opens.values())
+        common = ", ".join(f'"{w}" {100 * n / total:.0f}%' for w, n in opens.most_common(8))
+        print(f"{name} part, meanings opening with: {common} (of {total})")
+
+    keys = {name: {headword_key(name, l) for l in parts[name]} for name in ("alphabetical", "short", "capital")}
+    for a, b in (("short", "alphabetical"), ("capital", "alphabetical"), ("capital", "short")):
+        print(f"{a} headwords also in the {b} part: {len(keys[a] & keys[b])} of {len(keys[a])}")
+
+    every = [(name, line) for name in ("alphabetical", "short", "capital") for line in parts[name]]
+    # "к перемене к лучшему": two "к" in one breath, before any comma.
+    show('meanings with two "к"', [m.strip() for name, line in every for _, m in pairs_of(name, line)
+                                  if len(K.findall(re.split(r",| или | и | а | но ", m)[0])) > 1])
+    show("meanings that echo their image", [f"{i.strip()} -{m}" for name, line in every
+                                           for i, m in pairs_of(name, line) if echoes(i, m)])
+    show('entries that say "ты"', [line[:60] for _, line in every if THOU.search(line)])
+    # "ЧИСТАЯ ВОДА - ..., мутная к болезни": a second image whose meaning
+    # follows with no dash.
+    undashed = [seg.strip() for line in parts["capital"]
+                for seg in re.split(r"[,;] ", line.partition(DASH)[2])
+                if K.search(seg) and not K.match(seg.strip()) and DASH not in seg]
+    show("capital part, meanings joined with no dash", undashed)
+
+    print("meanings repeated more than 3 times:")
+    logical = [l for entries in parts.values() for l in entries]
+    for meaning, n in repeated_meanings(logical).most_common():
+        if n <= 3:
+            break
+        print(f"  {n:3} {meaning}")
 
 
 def repeated_meanings(logical_lines):
@@ -204,34 +353,49 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("source", nargs="?", default=ROOT / "resources" / "dictionary", type=Path)
     parser.add_argument("-o", "--output", type=Path, default=ROOT / "resources" / "dictionary.txt")
+    parser.add_argument("--check", action="store_true",
+                        help="compare the built text with OUTPUT instead of writing it")
     args = parser.parse_args()
 
     try:
-        lines, counts, dropped, logical = build(args.source)
+        lines, parts = build(args.source)
     except (SourceError, OSError, UnicodeDecodeError) as err:
         print(f"error: {err}", file=sys.stderr)
         return 1
+    text = "\n".join(lines) + "\n"
 
-    args.output.parent.mkdir(parents=True, exist_ok=True)
-    with open(args.output, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    if args.check:
+        try:
+            current = args.output.read_bytes().decode("utf-8")
+        except (OSError, UnicodeDecodeError) as err:
+            print(f"error: {err}", file=sys.stderr)
+            return 1
+        if current != text:
+            have = current.split("\n")
+            for n, (a, b) in enumerate(zip(have, text.split("\n")), 1):
+                if a != b:
+                    break
+            else:
+                n, a, b = min(len(have), len(lines)) + 1, "(end)", "(end)"
+            print(f"error: {args.output} is not what the sources build; line {n}:\n"
+                  f"  has:   {a!r}\n  built: {b!r}\n"
+                  f"rebuild it with {Path(sys.argv[0]).name}", file=sys.stderr)
+            return 1
+        print(f"{args.output} is what the sources build")
+    else:
+        # A write cut short must not leave half a dictionary behind.
+        args.output.parent.mkdir(parents=True, exist_ok=True)
+        partial = args.output.with_name(args.output.name + ".part")
+        with open(partial, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        os.replace(partial, args.output)
+        print(f"written {args.output}")
 
-    print(f"written {args.output}")
-    print(f"lines: {len(lines)}")
-    print(f"characters (without line ends): {sum(map(len, lines))}")
-    print(f"longest line: {max(map(len, lines))}")
-    for name, n in counts.items():
-        print(f"{name}: {n} entries")
-    print(f"duplicate headwords dropped: {len(dropped)}")
-    for head, kept, lost in dropped:
-        print(f"  {head}: kept {kept}, dropped {lost}")
-    print("meanings repeated more than 3 times:")
-    for meaning, n in repeated_meanings(logical).most_common():
-        if n <= 3:
-            break
-        print(f"  {n:3} {meaning}")
+    report(lines, parts)
     return 0
 
 
 if __name__ == "__main__":
+    # The figures are often piped into head or less; a closed pipe just ends the run.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main())

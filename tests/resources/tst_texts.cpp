@@ -9,9 +9,11 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 
@@ -42,6 +44,10 @@ QStringList plainTextFaults(const QByteArray &bytes, int width)
 
     static const QRegularExpression splitWord(QStringLiteral("\\w-$"),
                                               QRegularExpression::UseUnicodePropertiesOption);
+    // A one-letter preposition or conjunction belongs with the word it leads: left at the end
+    // of a line, "к" or "и" reads as a stray letter.
+    static const QRegularExpression hangingLetter(QStringLiteral("(^|\\s)[вксоуаяи]$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();
@@ -58,6 +64,8 @@ QStringList plainTextFaults(const QByteArray &bytes, int width)
             faults << where + QStringLiteral("trailing space");
         if (splitWord.match(line).hasMatch())
             faults << where + QStringLiteral("word split across lines");
+        if (hangingLetter.match(line).hasMatch())
+            faults << where + QStringLiteral("one-letter word at the line end");
     }
     return faults;
 }
@@ -96,6 +104,60 @@ QList<QStringList> splitParts(const QStringList &lines, QStringList *faults)
     return parts;
 }
 
+struct Run {
+    int exitCode = -1;
+    QString output; // what it printed, errors first
+};
+
+// Runs the dictionary's build script with these arguments.
+Run buildScript(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"),
+                  QStringList{QStringLiteral(SOURCE_DIR "/scripts/build-dictionary.py")} +
+                      arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        run.output = QStringLiteral("python3 did not run: ") + process.errorString();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.output =
+        QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+    return run;
+}
+
+// The smallest sources the script accepts: two entries, the thirty days, one entry in each of
+// the short dictionaries.
+void writeSources(const QString &dir)
+{
+    writeBytes(dir + "/p1.txt", "Гусь: видеть - к гостям.\n"
+                                "Абажур (бумажный): целый - к тихим вечерам; рваный - к ссоре.\n");
+    QByteArray days;
+    for (int day = 1; day <= 30; ++day)
+        days += QByteArray::number(day) + ". Сон сбудется не скоро.\n";
+    writeBytes(dir + "/p2.txt", days);
+    writeBytes(dir + "/p3.txt", "Абрикос - мимолётная радость\n\nВода чистая - здоровье\n");
+    writeBytes(dir + "/p4.txt", "АИСТ - добрая весть\n");
+}
+
+// Lines that speak to the reader as "ты": the pronoun in any form, or a verb in the second person
+// singular ("подсмотришь"). The dictionary says "вы" throughout.
+QStringList thouLines(const QStringList &lines)
+{
+    static const QRegularExpression thou(
+        QStringLiteral(
+            "(?<!\\w)(ты|тебя|тебе|тобой|тобою|тво[йяеёи]|твоего|твоей|твоему|твоим|твоих|"
+            "твою|твоими|(?!лишь|тишь|мышь|брешь|плешь)\\w+(ешь|ёшь|ишь))(?!\\w)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (const QString &line : lines) {
+        if (thou.match(line).hasMatch())
+            found << line;
+    }
+    return found;
+}
+
 bool isAllCaps(const QString &word)
 {
     return word.size() > 1 && word == word.toUpper() && word != word.toLower();
@@ -114,6 +176,13 @@ private slots:
     void plainText();
     void sizes_data();
     void sizes();
+
+    void dictionaryIsWhatItsSourcesBuild();
+    void checkFindsATextApartFromItsSources_data();
+    void checkFindsATextApartFromItsSources();
+
+    void readerIsAddressedAsVy_data();
+    void readerIsAddressedAsVy();
 
     void dictionaryHasFourPartsInOrder();
     void alphabeticalPartIsSortedAndUnique();
@@ -155,6 +224,14 @@ void TextsTest::plainText_data()
     QTest::newRow("tab") << QByteArray("к\tгостям\n") << 20 << QStringLiteral("line 1: tab");
     QTest::newRow("windows line end")
         << QByteArray("к гостям\r\n") << 20 << QStringLiteral("line 1: carriage return");
+    QTest::newRow("preposition left at line end")
+        << QByteArray("видеть гуся к\nгостям.\n") << 20
+        << QStringLiteral("line 1: one-letter word at the line end");
+    QTest::newRow("capital conjunction left at line end")
+        << QByteArray("Сон был И\nпрошёл\n") << 20
+        << QStringLiteral("line 1: one-letter word at the line end");
+    QTest::newRow("word ending in a preposition's letter")
+        << QByteArray("видеть гуся\nк гостям\n") << 20 << QString();
     QTest::newRow("cp1251 bytes") << QByteArray("\xea \xe3\xee\xf1\xf2\xff\xec\n") << 20
                                   << QStringLiteral("not valid UTF-8");
     QTest::newRow("no final newline")
@@ -203,6 +280,93 @@ void TextsTest::sizes()
              qPrintable(QStringLiteral("%1 lines").arg(lines.size())));
     QVERIFY2(chars >= minChars && chars <= maxChars,
              qPrintable(QStringLiteral("%1 characters").arg(chars)));
+}
+
+// The text is edited in its sources and rebuilt by the script; what is committed must be what
+// they build, or the next rebuild would quietly undo an edit made to the text itself.
+void TextsTest::dictionaryIsWhatItsSourcesBuild()
+{
+    const Run run = buildScript({QStringLiteral("--check")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+}
+
+void TextsTest::checkFindsATextApartFromItsSources_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing changed") << QString() << QStringLiteral("is what the sources build");
+    QTest::newRow("text edited by hand") << QStringLiteral("text") << QStringLiteral("line 3:");
+    QTest::newRow("source edited, text not rebuilt")
+        << QStringLiteral("source") << QStringLiteral("line 1:");
+    QTest::newRow("line added at the end") << QStringLiteral("append") << QStringLiteral("(end)");
+    QTest::newRow("text missing") << QStringLiteral("remove") << QStringLiteral("error:");
+    QTest::newRow("source broken") << QStringLiteral("break") << QStringLiteral("no headword");
+    QTest::newRow("headword twice")
+        << QStringLiteral("twice") << QStringLiteral("headword 'Гусь' twice, first at line 1");
+}
+
+void TextsTest::checkFindsATextApartFromItsSources()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSources(dir.path());
+    const QString text = dir.filePath("dictionary.txt");
+    const Run built = buildScript({dir.path(), QStringLiteral("-o"), text});
+    QVERIFY2(built.exitCode == 0, qPrintable(built.output));
+    const QByteArray good = readBytes(text);
+    QVERIFY(good.startsWith("     Абажур (бумажный): целый - к тихим вечерам;"));
+
+    if (change == QLatin1String("text"))
+        writeBytes(text, QByteArray(good).replace("Гусь", "Гуси"));
+    else if (change == QLatin1String("source"))
+        writeBytes(dir.filePath("p1.txt"), "Абажур (бумажный): целый - к покою.\n");
+    else if (change == QLatin1String("append"))
+        writeBytes(text, good + "\n");
+    else if (change == QLatin1String("remove"))
+        QVERIFY(QFile::remove(text));
+    else if (change == QLatin1String("break"))
+        writeBytes(dir.filePath("p1.txt"), "Абажур бумажный - к покою.\n");
+    else if (change == QLatin1String("twice"))
+        writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГусь: гоготать - к ссоре.\n");
+
+    const QByteArray before = QFile::exists(text) ? readBytes(text) : QByteArray();
+    const Run check =
+        buildScript({dir.path(), QStringLiteral("-o"), text, QStringLiteral("--check")});
+    QVERIFY2(check.output.contains(expected), qPrintable(check.output));
+    QCOMPARE(check.exitCode, change.isEmpty() ? 0 : 1);
+    QCOMPARE(QFile::exists(text), change != QLatin1String("remove")); // a check writes nothing
+    if (!before.isNull())
+        QCOMPARE(readBytes(text), before);
+}
+
+void TextsTest::readerIsAddressedAsVy_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+
+    for (int part = 0; part < 4 && part < m_parts.size(); ++part)
+        QTest::addRow("dictionary part %d", part + 1) << m_parts.at(part) << QStringList();
+
+    const QStringList speaking{QStringLiteral("Арест: быть арестованным - чужая воля над тобой."),
+                               QStringLiteral("АРШИН - Тебя станут мерить чужой меркой"),
+                               QStringLiteral("ЗАМОЧНАЯ СКВАЖИНА - подсмотришь чужую тайну"),
+                               QStringLiteral("Дом: твой родной - к покою.")};
+    QTest::newRow("ты in its forms") << speaking << speaking;
+    QTest::newRow("words that only look like it")
+        << QStringList{QStringLiteral("Мышь: серая - к тишине, лишь бы не в доме."),
+                       QStringLiteral("Тишь да гладь - покой; вы пишете письмо - к вести.")}
+        << QStringList();
+}
+
+void TextsTest::readerIsAddressedAsVy()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    QCOMPARE(thouLines(lines), expected);
 }
 
 void TextsTest::dictionaryHasFourPartsInOrder()
