@@ -1,0 +1,310 @@
+#include "dreambook/DreamBook.h"
+
+#include <QFile>
+#include <QTest>
+
+using dreambook::Book;
+using dreambook::Part;
+
+namespace
+{
+
+// A dream book of a few entries in each of the four parts, wrapped as the real one is. The short
+// part has a wrapped line that starts with a capital and holds a dash ("Москвы - ") and must not
+// count as an entry: it is in the group of "Д".
+const QString kSmallBook = QStringLiteral("     Абажур (бумажный): видеть целым - к тихим\n" // 0
+                                          "вечерам; порванный - к размолвке.\n"              // 1
+                                          "     Вода: пить чистую - к здоровью; мутная -\n"  // 2
+                                          "к хлопотам.\n"                                    // 3
+                                          "     Дом: строить - к переменам.\n"               // 4
+                                          "     Ёлка: наряжать - к празднику.\n"             // 5
+                                          "     Змея: видеть - к измене.\n"                  // 6
+                                          "\n\n\n"                                           // 7-9
+                                          "                      СОННИК\n"                   // 10
+                                          "\n"                                               // 11
+                                          "Дни от новолуния\n"                               // 12
+                                          "\n"                                               // 13
+                                          "1. Сон первого дня сбывается\n"                   // 14
+                                          "к радости.\n"                                     // 15
+                                          "2. Второй день даёт сны пустые.\n"                // 16
+                                          "12. Двенадцатый день - к дороге.\n"               // 17
+                                          "\n\n\n"                            // 18-20
+                                          "Вода - к переменам\n"              // 21
+                                          "Вода мутная - к ссоре\n"           // 22
+                                          "\n"                                // 23
+                                          "Дом горит - к вестям из\n"         // 24
+                                          "Москвы - скорым\n"                 // 25
+                                          "Дом - достаток\n"                  // 26
+                                          "\n"                                // 27
+                                          "Змея - враги\n"                    // 28
+                                          "\n\n\n"                            // 29-31
+                                          "ВОДА - чистая к радости, мутная\n" // 32
+                                          "к горю\n"                          // 33
+                                          "\n"                                // 34
+                                          "ДОМ - новый к переменам\n"         // 35
+                                          "\n"                                // 36
+                                          "ЗМЕЯ - хитрый враг\n");            // 37
+
+QString partName(Part part)
+{
+    switch (part) {
+    case Part::Alphabetical:
+        return QStringLiteral("alphabetical");
+    case Part::LunarDays:
+        return QStringLiteral("days");
+    case Part::Short:
+        return QStringLiteral("short");
+    case Part::Capitals:
+        return QStringLiteral("capitals");
+    }
+    return {};
+}
+
+// An entry as "part line+count headword", to compare a whole index at a glance.
+QString describe(const Book &book, int index)
+{
+    if (index < 0)
+        return QStringLiteral("none");
+    const dreambook::Entry &e = book.Entries().at(index);
+    return QStringLiteral("%1 %2+%3 %4")
+        .arg(partName(e.part))
+        .arg(e.line)
+        .arg(e.lineCount)
+        .arg(e.headword);
+}
+
+QStringList describeAll(const Book &book, const QList<int> &indexes)
+{
+    QStringList out;
+    for (const int i : indexes)
+        out.append(describe(book, i));
+    return out;
+}
+
+} // namespace
+
+class tst_dreambook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void index_data();
+    void index();
+    void entryText();
+    void findHeadword_data();
+    void findHeadword();
+    void lookUp_data();
+    void lookUp();
+    void interpret_data();
+    void interpret();
+    void shippedBookHasItsFourParts();
+};
+
+void tst_dreambook::index_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList small{
+        "alphabetical 0+2 Абажур (бумажный)",
+        "alphabetical 2+2 Вода",
+        "alphabetical 4+1 Дом",
+        "alphabetical 5+1 Ёлка",
+        "alphabetical 6+1 Змея",
+        "days 14+2 1.",
+        "days 16+1 2.",
+        "days 17+1 12.",
+        "short 21+1 Вода",
+        "short 22+1 Вода мутная",
+        "short 24+2 Дом горит",
+        "short 26+1 Дом",
+        "short 28+1 Змея",
+        "capitals 32+2 ВОДА",
+        "capitals 35+1 ДОМ",
+        "capitals 37+1 ЗМЕЯ",
+    };
+    QTest::newRow("four parts") << kSmallBook << small;
+    QString crlf = kSmallBook;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    QTest::newRow("CR LF line ends") << crlf << small;
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("alphabetical only")
+        << QStringLiteral("     Дом: строить - к переменам.\nдальше\n     Сад: к миру.")
+        << QStringList{"alphabetical 0+2 Дом", "alphabetical 2+1 Сад"};
+    // Lines of another form are no entries, and nothing fails over them.
+    QTest::newRow("no headword lines")
+        << QStringLiteral("просто текст\n  Дом: с двумя пробелами\n\n\n\n- тире\n:")
+        << QStringList();
+}
+
+void tst_dreambook::index()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    const Book book(text);
+    QStringList got;
+    for (int i = 0; i < book.Entries().size(); ++i)
+        got.append(describe(book, i));
+    QCOMPARE(got, entries);
+}
+
+void tst_dreambook::entryText()
+{
+    const Book book(kSmallBook);
+    QCOMPARE(book.EntryText(book.FindHeadword(u"абажур")),
+             "Абажур (бумажный): видеть целым - к тихим вечерам; порванный - к размолвке.");
+    QCOMPARE(book.EntryText(book.FindHeadword(u"дом горит")),
+             "Дом горит - к вестям из Москвы - скорым");
+    QCOMPARE(book.EntryText(book.FindHeadword(u"1")), "1. Сон первого дня сбывается к радости.");
+}
+
+void tst_dreambook::findHeadword_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found"); // the first match, then each next one, as F3 goes
+
+    QTest::newRow("first letters") << "аб" << QStringList{"alphabetical 0+2 Абажур (бумажный)"};
+    QTest::newRow("letter case") << "АБАЖ" << QStringList{"alphabetical 0+2 Абажур (бумажный)"};
+    QTest::newRow("е for ё") << "ел" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("ё typed") << "ЁЛ" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("through all parts")
+        << "вод"
+        << QStringList{"alphabetical 2+2 Вода", "short 21+1 Вода", "short 22+1 Вода мутная",
+                       "capitals 32+2 ВОДА"};
+    QTest::newRow("with a blank") << "дом " << QStringList{"short 24+2 Дом горит"};
+    QTest::newRow("days by number") << "1" << QStringList{"days 14+2 1.", "days 17+1 12."};
+    QTest::newRow("the whole headword") << "вода мутная" << QStringList{"short 22+1 Вода мутная"};
+    QTest::newRow("longer than any") << "змеятина" << QStringList{};
+    QTest::newRow("unknown") << "я" << QStringList{};
+    QTest::newRow("nothing typed") << "" << QStringList{};
+}
+
+void tst_dreambook::findHeadword()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    const Book book(kSmallBook);
+    QStringList got;
+    for (int i = book.FindHeadword(typed); i >= 0; i = book.FindHeadword(typed, i + 1))
+        got.append(describe(book, i));
+    QCOMPARE(got, found);
+}
+
+void tst_dreambook::lookUp_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("found");
+
+    const QStringList water{"alphabetical 2+2 Вода", "short 21+1 Вода", "capitals 32+2 ВОДА",
+                            "short 22+1 Вода мутная"};
+    QTest::newRow("вода") << "вода" << water;
+    QTest::newRow("воду") << "воду" << water;
+    QTest::newRow("водой") << "водой" << water;
+    QTest::newRow("ВОДЫ") << "ВОДЫ" << water;
+    const QStringList snake{"alphabetical 6+1 Змея", "short 28+1 Змея", "capitals 37+1 ЗМЕЯ"};
+    QTest::newRow("змею") << "змею" << snake;
+    QTest::newRow("змеи") << "змеи" << snake;
+    QTest::newRow("домом") << "домом"
+                           << QStringList{"alphabetical 4+1 Дом", "short 26+1 Дом",
+                                          "capitals 35+1 ДОМ", "short 24+2 Дом горит"};
+    QTest::newRow("ёлку") << "ёлку" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("a phrase, then its words")
+        << "мутной водой"
+        << QStringList{"short 22+1 Вода мутная", "alphabetical 2+2 Вода", "short 21+1 Вода",
+                       "capitals 32+2 ВОДА"};
+    QTest::newRow("a common word around") << "в воде" << water;
+    QTest::newRow("unknown") << "кот" << QStringList{};
+    QTest::newRow("qualifier only") << "бумажный" << QStringList{};
+    QTest::newRow("no word") << " ,- " << QStringList{};
+    QTest::newRow("days are no things") << "1" << QStringList{};
+}
+
+void tst_dreambook::lookUp()
+{
+    QFETCH(QString, words);
+    QFETCH(QStringList, found);
+    const Book book(kSmallBook);
+    QCOMPARE(describeAll(book, book.LookUp(words)), found);
+}
+
+void tst_dreambook::interpret_data()
+{
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QStringList>("readings"); // "thing: headwords of its entries"
+
+    QTest::newRow("things in the order written")
+        << "Змея, мутная вода\r\nи дом"
+        << QStringList{"Змея: Змея Змея ЗМЕЯ", "мутная вода: Вода мутная", "вода: Вода Вода ВОДА",
+                       "дом: Дом Дом ДОМ"};
+    QTest::newRow("a phrase split by other words")
+        << "Дом, который горит" << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"};
+    QTest::newRow("a thing written twice") << "дом, дома" << QStringList{"дом: Дом Дом ДОМ"};
+    QTest::newRow("nothing known") << "Кот и мост" << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void tst_dreambook::interpret()
+{
+    QFETCH(QString, seen);
+    QFETCH(QStringList, readings);
+    const Book book(kSmallBook);
+    QStringList got;
+    for (const dreambook::Reading &r : book.Interpret(seen)) {
+        QStringList heads;
+        for (const int i : r.entries)
+            heads.append(book.Entries().at(i).headword);
+        got.append(r.thing + QStringLiteral(": ") + heads.join(u' '));
+    }
+    QCOMPARE(got, readings);
+}
+
+// The dictionary we ship, whatever its wording: every line of an entry part belongs to an entry,
+// the days run from 1 to 30, and the staples are in each of the other three parts.
+void tst_dreambook::shippedBookHasItsFourParts()
+{
+    QFile file(QStringLiteral(RESOURCES "/dictionary.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Book book(QString::fromUtf8(file.readAll()));
+
+    QStringList days;
+    QMap<Part, int> linesInEntries;
+    for (const dreambook::Entry &e : book.Entries()) {
+        linesInEntries[e.part] += e.lineCount;
+        if (e.part == Part::LunarDays)
+            days.append(e.headword);
+    }
+    QStringList expectedDays;
+    for (int day = 1; day <= 30; ++day)
+        expectedDays.append(QStringLiteral("%1.").arg(day));
+    QCOMPARE(days, expectedDays);
+
+    // Count the text lines of each part the way a reader sees them: runs of empty lines part them.
+    const QStringList lines = book.Text().split(u'\n');
+    QMap<Part, int> textLines;
+    int part = 0;
+    int blanks = 0;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty()) {
+            ++blanks;
+            continue;
+        }
+        if (blanks >= 2 && textLines.value(Part(part)) > 0)
+            ++part;
+        blanks = 0;
+        ++textLines[Part(part)];
+    }
+    QCOMPARE(part, 3);
+    QCOMPARE(linesInEntries.value(Part::Alphabetical), textLines.value(Part::Alphabetical));
+    QCOMPARE(linesInEntries.value(Part::Short), textLines.value(Part::Short));
+    QCOMPARE(linesInEntries.value(Part::Capitals), textLines.value(Part::Capitals));
+
+    for (const QString &staple :
+         {QStringLiteral("вода"), QStringLiteral("змея"), QStringLiteral("дом")}) {
+        QSet<Part> parts;
+        for (const int i : book.LookUp(staple))
+            parts.insert(book.Entries().at(i).part);
+        QCOMPARE(parts, (QSet<Part>{Part::Alphabetical, Part::Short, Part::Capitals}));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_dreambook)
+#include "tst_dreambook.moc"
