@@ -187,6 +187,20 @@ QList<int> Book::LookUp(QStringView text) const
         else if (query.contains(named))
             narrower.append(i);
     }
+    // Among the entries that name exactly the thing, one written in the very form looked up
+    // comes first ("змей": the kite), then the plain ones, then those with a qualifier.
+    const QString asWritten = words::Fold(text).simplified();
+    const auto rank = [this, &asWritten](int i) {
+        const Entry &entry = m_entries.at(i);
+        QString plain = entry.folded;
+        plain.remove(kQualifier);
+        plain = plain.simplified();
+        if (plain == asWritten)
+            return 0;
+        return plain == entry.folded ? 1 : 2;
+    };
+    std::stable_sort(exact.begin(), exact.end(),
+                     [&rank](int a, int b) { return rank(a) < rank(b); });
     return exact + wider + narrower;
 }
 
@@ -198,7 +212,9 @@ QList<Reading> Book::Interpret(QStringView seen) const
     for (int w = int(spans.size()) - 1; w >= 0; --w)
         firstAt[words::Stem(seen.mid(spans[w].begin, spans[w].length))] = w;
 
-    // The words of the text each entry stands for, and the entries for each such set.
+    // The words of the text each entry stands for, and the entries for each such set. An entry
+    // all of whose words were seen stands for them; one that only begins with a thing seen
+    // ("Дом горящий" for "дом") says something more about that thing, and goes with it.
     QMap<QList<int>, QList<int>> byWords;
     for (int i = 0; i < m_entries.size(); ++i) {
         const QStringList &stems = m_entries.at(i).stems;
@@ -211,10 +227,12 @@ QList<Reading> Book::Interpret(QStringView seen) const
                 break;
             at.append(*found);
         }
-        if (at.size() != stems.size())
-            continue;
-        std::sort(at.begin(), at.end());
-        byWords[at].append(i);
+        if (at.size() == stems.size()) {
+            std::sort(at.begin(), at.end());
+            byWords[at].append(i);
+        } else if (!at.isEmpty()) {
+            byWords[{at.first()}].append(i);
+        }
     }
 
     QList<QList<int>> order = byWords.keys();
@@ -227,7 +245,12 @@ QList<Reading> Book::Interpret(QStringView seen) const
     QList<Reading> readings;
     for (const QList<int> &at : order) {
         Reading reading;
-        const bool together = at.last() - at.first() == at.size() - 1;
+        // A phrase is shown as written when only small words ("и", "в") come between its words.
+        bool together = true;
+        for (int w = at.first(); w <= at.last() && together; ++w) {
+            together = at.contains(w) ||
+                       words::IsCommon(words::Fold(seen.mid(spans[w].begin, spans[w].length)));
+        }
         if (together) {
             const qsizetype begin = spans[at.first()].begin;
             const qsizetype end = spans[at.last()].begin + spans[at.last()].length;

@@ -57,13 +57,15 @@ public:
     int FindHeadword(QStringView typed, int from = 0) const;
 
     // The entries about a word or a few words in any grammatical form: first those whose
-    // headword names exactly that, then those that name it with more, then those that name a
-    // part of it; each group in the book's order. Empty when the book does not know it.
+    // headword names exactly that (one in the very form looked up first, then those without a
+    // qualifier), then those that name it with more, then those that name a part of it; each
+    // group otherwise in the book's order. Empty when the book does not know it.
     QList<int> LookUp(QStringView words) const;
 
     // Each thing in a text of things seen that the book knows, in the order written: the
     // entries whose headword's words are all in the text (any form), grouped by the words of
-    // the text they stand for.
+    // the text they stand for; with a thing, too, the entries whose headword begins with it and
+    // goes on with words not seen ("Дом горящий" for "дом").
     QList<Reading> Interpret(QStringView seen) const;
 
 private:

@@ -12,38 +12,50 @@ namespace
 // A dream book of a few entries in each of the four parts, wrapped as the real one is. The short
 // part has a wrapped line that starts with a capital and holds a dash ("Москвы - ") and must not
 // count as an entry: it is in the group of "Д".
-const QString kSmallBook = QStringLiteral("     Абажур (бумажный): видеть целым - к тихим\n" // 0
-                                          "вечерам; порванный - к размолвке.\n"              // 1
-                                          "     Вода: пить чистую - к здоровью; мутная -\n"  // 2
-                                          "к хлопотам.\n"                                    // 3
-                                          "     Дом: строить - к переменам.\n"               // 4
-                                          "     Ёлка: наряжать - к празднику.\n"             // 5
-                                          "     Змея: видеть - к измене.\n"                  // 6
-                                          "\n\n\n"                                           // 7-9
-                                          "                      СОННИК\n"                   // 10
-                                          "\n"                                               // 11
-                                          "Дни от новолуния\n"                               // 12
-                                          "\n"                                               // 13
-                                          "1. Сон первого дня сбывается\n"                   // 14
-                                          "к радости.\n"                                     // 15
-                                          "2. Второй день даёт сны пустые.\n"                // 16
-                                          "12. Двенадцатый день - к дороге.\n"               // 17
-                                          "\n\n\n"                            // 18-20
-                                          "Вода - к переменам\n"              // 21
-                                          "Вода мутная - к ссоре\n"           // 22
-                                          "\n"                                // 23
-                                          "Дом горит - к вестям из\n"         // 24
-                                          "Москвы - скорым\n"                 // 25
-                                          "Дом - достаток\n"                  // 26
-                                          "\n"                                // 27
-                                          "Змея - враги\n"                    // 28
-                                          "\n\n\n"                            // 29-31
-                                          "ВОДА - чистая к радости, мутная\n" // 32
-                                          "к горю\n"                          // 33
-                                          "\n"                                // 34
-                                          "ДОМ - новый к переменам\n"         // 35
-                                          "\n"                                // 36
-                                          "ЗМЕЯ - хитрый враг\n");            // 37
+// clang-format off
+const QString kSmallBook = QStringList{
+    QStringLiteral("     Абажур (бумажный): видеть целым - к тихим"), // 0
+    QStringLiteral("вечерам; порванный - к размолвке."),     // 1
+    QStringLiteral("     Вода: пить чистую - к здоровью; мутная -"), // 2
+    QStringLiteral("к хлопотам."),                           // 3
+    QStringLiteral("     Дом: строить - к переменам."),      // 4
+    QStringLiteral("     Ёлка: наряжать - к празднику."),    // 5
+    QStringLiteral("     Змей (воздушный): запускать - к мечтам."), // 6
+    QStringLiteral("     Змея: видеть - к измене."),         // 7
+    QStringLiteral(""),                                      // 8
+    QStringLiteral(""),                                      // 9
+    QStringLiteral(""),                                      // 10
+    QStringLiteral("                      СОННИК"),          // 11
+    QStringLiteral(""),                                      // 12
+    QStringLiteral("Дни от новолуния"),                      // 13
+    QStringLiteral(""),                                      // 14
+    QStringLiteral("1. Сон первого дня сбывается"),          // 15
+    QStringLiteral("к радости."),                            // 16
+    QStringLiteral("2. Второй день даёт сны пустые."),       // 17
+    QStringLiteral("12. Двенадцатый день - к дороге."),      // 18
+    QStringLiteral(""),                                      // 19
+    QStringLiteral(""),                                      // 20
+    QStringLiteral(""),                                      // 21
+    QStringLiteral("Вода - к переменам"),                    // 22
+    QStringLiteral("Вода мутная - к ссоре"),                 // 23
+    QStringLiteral(""),                                      // 24
+    QStringLiteral("Дом горит - к вестям из"),               // 25
+    QStringLiteral("Москвы - скорым"),                       // 26
+    QStringLiteral("Дом - достаток"),                        // 27
+    QStringLiteral(""),                                      // 28
+    QStringLiteral("Змея - враги"),                          // 29
+    QStringLiteral(""),                                      // 30
+    QStringLiteral(""),                                      // 31
+    QStringLiteral(""),                                      // 32
+    QStringLiteral("ВОДА - чистая к радости, мутная"),       // 33
+    QStringLiteral("к горю"),                                // 34
+    QStringLiteral(""),                                      // 35
+    QStringLiteral("ДОМ - новый к переменам"),               // 36
+    QStringLiteral(""),                                      // 37
+    QStringLiteral("ЗМЕЯ - хитрый враг"),                    // 38
+    QStringLiteral(""),                                      // 39
+}.join(u'\n');
+// clang-format on
 
 QString partName(Part part)
 {
@@ -109,18 +121,19 @@ void tst_dreambook::index_data()
         "alphabetical 2+2 Вода",
         "alphabetical 4+1 Дом",
         "alphabetical 5+1 Ёлка",
-        "alphabetical 6+1 Змея",
-        "days 14+2 1.",
-        "days 16+1 2.",
-        "days 17+1 12.",
-        "short 21+1 Вода",
-        "short 22+1 Вода мутная",
-        "short 24+2 Дом горит",
-        "short 26+1 Дом",
-        "short 28+1 Змея",
-        "capitals 32+2 ВОДА",
-        "capitals 35+1 ДОМ",
-        "capitals 37+1 ЗМЕЯ",
+        "alphabetical 6+1 Змей (воздушный)",
+        "alphabetical 7+1 Змея",
+        "days 15+2 1.",
+        "days 17+1 2.",
+        "days 18+1 12.",
+        "short 22+1 Вода",
+        "short 23+1 Вода мутная",
+        "short 25+2 Дом горит",
+        "short 27+1 Дом",
+        "short 29+1 Змея",
+        "capitals 33+2 ВОДА",
+        "capitals 36+1 ДОМ",
+        "capitals 38+1 ЗМЕЯ",
     };
     QTest::newRow("four parts") << kSmallBook << small;
     QString crlf = kSmallBook;
@@ -168,11 +181,11 @@ void tst_dreambook::findHeadword_data()
     QTest::newRow("ё typed") << "ЁЛ" << QStringList{"alphabetical 5+1 Ёлка"};
     QTest::newRow("through all parts")
         << "вод"
-        << QStringList{"alphabetical 2+2 Вода", "short 21+1 Вода", "short 22+1 Вода мутная",
-                       "capitals 32+2 ВОДА"};
-    QTest::newRow("with a blank") << "дом " << QStringList{"short 24+2 Дом горит"};
-    QTest::newRow("days by number") << "1" << QStringList{"days 14+2 1.", "days 17+1 12."};
-    QTest::newRow("the whole headword") << "вода мутная" << QStringList{"short 22+1 Вода мутная"};
+        << QStringList{"alphabetical 2+2 Вода", "short 22+1 Вода", "short 23+1 Вода мутная",
+                       "capitals 33+2 ВОДА"};
+    QTest::newRow("with a blank") << "дом " << QStringList{"short 25+2 Дом горит"};
+    QTest::newRow("days by number") << "1" << QStringList{"days 15+2 1.", "days 18+1 12."};
+    QTest::newRow("the whole headword") << "вода мутная" << QStringList{"short 23+1 Вода мутная"};
     QTest::newRow("longer than any") << "змеятина" << QStringList{};
     QTest::newRow("unknown") << "я" << QStringList{};
     QTest::newRow("nothing typed") << "" << QStringList{};
@@ -194,23 +207,28 @@ void tst_dreambook::lookUp_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<QStringList>("found");
 
-    const QStringList water{"alphabetical 2+2 Вода", "short 21+1 Вода", "capitals 32+2 ВОДА",
-                            "short 22+1 Вода мутная"};
+    const QStringList water{"alphabetical 2+2 Вода", "short 22+1 Вода", "capitals 33+2 ВОДА",
+                            "short 23+1 Вода мутная"};
     QTest::newRow("вода") << "вода" << water;
     QTest::newRow("воду") << "воду" << water;
     QTest::newRow("водой") << "водой" << water;
     QTest::newRow("ВОДЫ") << "ВОДЫ" << water;
-    const QStringList snake{"alphabetical 6+1 Змея", "short 28+1 Змея", "capitals 37+1 ЗМЕЯ"};
-    QTest::newRow("змею") << "змею" << snake;
-    QTest::newRow("змеи") << "змеи" << snake;
+    QTest::newRow("змею, plain ones first")
+        << "змею"
+        << QStringList{"alphabetical 7+1 Змея", "short 29+1 Змея", "capitals 38+1 ЗМЕЯ",
+                       "alphabetical 6+1 Змей (воздушный)"};
+    QTest::newRow("змей, the very form first")
+        << "змей"
+        << QStringList{"alphabetical 6+1 Змей (воздушный)", "alphabetical 7+1 Змея",
+                       "short 29+1 Змея", "capitals 38+1 ЗМЕЯ"};
     QTest::newRow("домом") << "домом"
-                           << QStringList{"alphabetical 4+1 Дом", "short 26+1 Дом",
-                                          "capitals 35+1 ДОМ", "short 24+2 Дом горит"};
+                           << QStringList{"alphabetical 4+1 Дом", "short 27+1 Дом",
+                                          "capitals 36+1 ДОМ", "short 25+2 Дом горит"};
     QTest::newRow("ёлку") << "ёлку" << QStringList{"alphabetical 5+1 Ёлка"};
     QTest::newRow("a phrase, then its words")
         << "мутной водой"
-        << QStringList{"short 22+1 Вода мутная", "alphabetical 2+2 Вода", "short 21+1 Вода",
-                       "capitals 32+2 ВОДА"};
+        << QStringList{"short 23+1 Вода мутная", "alphabetical 2+2 Вода", "short 22+1 Вода",
+                       "capitals 33+2 ВОДА"};
     QTest::newRow("a common word around") << "в воде" << water;
     QTest::newRow("unknown") << "кот" << QStringList{};
     QTest::newRow("qualifier only") << "бумажный" << QStringList{};
@@ -233,11 +251,14 @@ void tst_dreambook::interpret_data()
 
     QTest::newRow("things in the order written")
         << "Змея, мутная вода\r\nи дом"
-        << QStringList{"Змея: Змея Змея ЗМЕЯ", "мутная вода: Вода мутная", "вода: Вода Вода ВОДА",
-                       "дом: Дом Дом ДОМ"};
+        << QStringList{"Змея: Змей (воздушный) Змея Змея ЗМЕЯ", "мутная вода: Вода мутная",
+                       "вода: Вода Вода ВОДА", "дом: Дом Дом горит Дом ДОМ"};
+    QTest::newRow("a phrase with small words inside")
+        << "Дом, который горит" << QStringList{"Дом, который горит: Дом горит", "Дом: Дом Дом ДОМ"};
     QTest::newRow("a phrase split by other words")
-        << "Дом, который горит" << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"};
-    QTest::newRow("a thing written twice") << "дом, дома" << QStringList{"дом: Дом Дом ДОМ"};
+        << "Дом у реки горит" << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"};
+    QTest::newRow("a thing written twice")
+        << "дом, дома" << QStringList{"дом: Дом Дом горит Дом ДОМ"};
     QTest::newRow("nothing known") << "Кот и мост" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
 }
