@@ -53,7 +53,7 @@ void TForm5::Interpret(const QString &date, const QString &seen)
                 const QString text = book.EntryText(i);
                 const qsizetype head = book.Entries().at(i).headword.size();
                 html += paragraph(
-                    QStringLiteral("<u>%1</u>%2")
+                    QStringLiteral("<i>%1</i>%2")
                         .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped()),
                     "margin-left: 10px;");
             }
