@@ -175,6 +175,11 @@ private:
 
 } // namespace
 
+QString Shown(const QString &words)
+{
+    return words.size() > 30 ? words.left(29) + QChar(0x2026) : words;
+}
+
 void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp)
 {
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -184,9 +189,7 @@ void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp
             menu->setAttribute(Qt::WA_DeleteOnClose);
             const QString words = wordsAt(memo, point);
             if (!words.isEmpty()) {
-                // A long selection is shown by its beginning; all of it is looked up.
-                const QString shown = words.size() > 30 ? words.left(29) + QChar(0x2026) : words;
-                menu->addAction(QStringLiteral("Найти «%1» в соннике").arg(shown), memo,
+                menu->addAction(QStringLiteral("Найти «%1» в соннике").arg(Shown(words)), memo,
                                 [lookUp, words] { lookUp(words); });
             }
             menu->popup(memo->viewport()->mapToGlobal(point));

@@ -275,5 +275,6 @@ void TForm1::LookUpInDreamBook(const QString &words)
 {
     N6Click();
     if (!DictionaryFinder->LookUp(words))
-        ShowNoteUntilNextAction(StatusBar1, 1, QStringLiteral("В соннике нет «%1»").arg(words));
+        ShowNoteUntilNextAction(StatusBar1, 1,
+                                QStringLiteral("В соннике нет «%1»").arg(Shown(words)));
 }

@@ -111,6 +111,7 @@ private slots:
     void noItemWhereThereIsNoWord();
     void aWordTheBookDoesNotKnow_data();
     void aWordTheBookDoesNotKnow();
+    void aLongSelectionIsShownByItsBeginning();
 
     void readingWhatWasSeen();
     void readingWithNothingToRead_data();
@@ -381,6 +382,23 @@ void TestLookup::aWordTheBookDoesNotKnow()
     QVERIFY(menu);
     chooseLast(menu);
     QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
+}
+
+void TestLookup::aLongSelectionIsShownByItsBeginning()
+{
+    FormFixture f;
+    f.open();
+    TMemo *box = f.memo(2);
+    const QString selection = QStringList(4, kUnknown).join(u' '); // 35 characters
+    box->SetText(selection);
+    box->selectAll();
+    const QString shown = selection.left(29) + QChar(0x2026);
+    QMenu *menu = contextMenuAt(box, 2);
+    QVERIFY(menu);
+    QCOMPARE(actionTexts(menu).constLast(), QStringLiteral("Найти «%1» в соннике").arg(shown));
+    chooseLast(menu);
+    QCOMPARE(f.statusBar()->PanelText(1), QStringLiteral("В соннике нет «%1»").arg(shown));
+    QTest::keyClick(box, Qt::Key_Home);
 }
 
 void TestLookup::readingWhatWasSeen()
