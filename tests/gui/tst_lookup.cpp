@@ -150,7 +150,9 @@ void TestLookup::typingGoesToTheFirstHeadword()
     f.trigger("N6");
     TMemo *memo = dictionary(f);
     const QString before = memo->toPlainText();
-    memo->setFocus();
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {},
+                      QPoint(30, 30)); // read-only, yet focused
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
     for (const QChar ch : typed) {
         if (ch == u'\b')
             QTest::keyClick(memo, Qt::Key_Backspace);
