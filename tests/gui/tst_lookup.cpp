@@ -108,6 +108,7 @@ private slots:
 
     void lookingUpAWordInAnyForm_data();
     void lookingUpAWordInAnyForm();
+    void aLookUpBeforeTheDictionaryIsIn();
     void noItemWhereThereIsNoWord();
     void aWordTheBookDoesNotKnow_data();
     void aWordTheBookDoesNotKnow();
@@ -317,6 +318,26 @@ void TestLookup::lookingUpAWordInAnyForm()
     QCOMPARE(forms, (QStringList{"alphabetical", "capitals", "short"}));
     QCOMPARE(box->Text(), text);
     QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
+}
+
+// The dictionary's text goes in just after the window is first on screen; a word looked up
+// sooner puts it in itself, and the text arriving later does not take the box back to the top.
+void TestLookup::aLookUpBeforeTheDictionaryIsIn()
+{
+    FormFixture f;
+    f.form = std::make_unique<TForm1>();
+    auto *dict = f.child<TMemo>("Memo5");
+    QVERIFY(dict->document()->isEmpty());
+    f.form->LookUpInDreamBook("змею");
+    QCOMPARE(fold(dict->textCursor().selectedText()), "змея");
+    const int line = dict->textCursor().block().blockNumber();
+
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QTest::qWait(50);
+    QCOMPARE(dict->textCursor().block().blockNumber(), line);
+    QCOMPARE(fold(dict->textCursor().selectedText()), "змея");
+    QCOMPARE(dict->cursorForPosition(QPoint(4, 4)).block().blockNumber(), line);
 }
 
 void TestLookup::noItemWhereThereIsNoWord()
