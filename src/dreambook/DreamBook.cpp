@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
@@ -173,18 +172,23 @@ QList<int> Book::LookUp(QStringView text) const
     const QStringList wanted = StemsOf(text);
     if (wanted.isEmpty())
         return {};
-    const QSet<QString> query(wanted.begin(), wanted.end());
+    // Stems come without repeats, a few to a headword: plain loops over lists are the quickest.
+    const auto allIn = [](const QStringList &some, const QStringList &in) {
+        return std::all_of(some.begin(), some.end(),
+                           [&in](const QString &stem) { return in.contains(stem); });
+    };
     QList<int> exact, wider, narrower;
     for (int i = 0; i < m_entries.size(); ++i) {
-        const QStringList &stems = m_entries.at(i).stems;
-        if (stems.isEmpty())
+        const QStringList &named = m_entries.at(i).stems;
+        if (named.isEmpty())
             continue;
-        const QSet<QString> named(stems.begin(), stems.end());
-        if (named == query)
+        const bool namesAllWanted = allIn(wanted, named);
+        const bool wantedNamesAll = allIn(named, wanted);
+        if (namesAllWanted && wantedNamesAll)
             exact.append(i);
-        else if (named.contains(query))
+        else if (namesAllWanted)
             wider.append(i);
-        else if (query.contains(named))
+        else if (wantedNamesAll)
             narrower.append(i);
     }
     // Among the entries that name exactly the thing, one written in the very form looked up
