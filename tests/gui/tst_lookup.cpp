@@ -69,12 +69,13 @@ QMenu *contextMenuAt(TMemo *memo, qsizetype at)
     const QPoint point = memo->cursorRect(cursor).center() + QPoint(1, 0);
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, memo->viewport()->mapToGlobal(point));
     QApplication::sendEvent(memo->viewport(), &event);
+    // Null when no menu opened: the callers check.
     QMenu *menu = nullptr;
-    QTest::qWaitFor([&menu] {
+    const bool opened = QTest::qWaitFor([&menu] {
         menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         return menu != nullptr;
     });
-    return menu;
+    return opened ? menu : nullptr;
 }
 
 QStringList actionTexts(const QMenu *menu)
