@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
+#include "DictionaryFinder.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit5.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -57,9 +59,15 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // window is up, so that the window does not wait for it. It stays out of sight until asked
     // for; "Идет загрузка сонника..." under it says what is going on meanwhile.
     WhenOnScreen(this, [this] {
+        if (!Memo5->document()->isEmpty())
+            return; // a look-up came first and put the text in
         Memo5->SetReadingFace();
         Memo5->setPlainText(loadText(QStringLiteral(":/velnora/dictionary.txt")));
     });
+    DictionaryFinder = new TDictionaryFinder(Memo5);
+    for (TMemo *memo : {Memo1, Memo2, Memo3, Memo4})
+        AddDreamBookLookUp(
+            memo, [this](const QString &words) { Guarded([&] { LookUpInDreamBook(words); }); });
 
     // The count of entries grows past the width designed for it; the date beside it has room
     // to spare.
@@ -80,6 +88,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });
@@ -256,4 +265,20 @@ void TForm1::N9Click()
 void TForm1::N10Click()
 {
     ShowReadingWindow(Form3);
+}
+
+void TForm1::N13Click()
+{
+    if (!Form5)
+        return;
+    Form5->Interpret(ComboBox1->currentText(), Memo3->Text());
+    ShowReadingWindow(Form5);
+}
+
+void TForm1::LookUpInDreamBook(const QString &words)
+{
+    N6Click();
+    if (!DictionaryFinder->LookUp(words))
+        ShowNoteUntilNextAction(StatusBar1, 1,
+                                QStringLiteral("В соннике нет «%1»").arg(Shown(words)));
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class QTimer;
+class TDictionaryFinder;
 class TIniFile;
 
 // The main window: the entry editor on the left, the dream dictionary on the right (out of
@@ -35,6 +36,11 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
+    void N13Click();
+
+    // Unfolds the dictionary and goes to the entry about the words, or says in the status bar
+    // that the book does not know them.
+    void LookUpInDreamBook(const QString &words);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -45,6 +51,7 @@ private:
     friend void ReadDates();
 
     QTimer *Timer1 = nullptr;
+    TDictionaryFinder *DictionaryFinder = nullptr;
 };
 
 extern TForm1 *Form1;

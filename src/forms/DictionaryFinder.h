@@ -1,0 +1,62 @@
+#pragma once
+
+#include "dreambook/DreamBook.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <functional>
+
+class TMemo;
+class TStatusBar;
+
+// The dream book the dictionary box shows, indexed the first time it is needed.
+const dreambook::Book &DreamBook();
+
+// Takes the dictionary box to headwords. While the box has the focus, typed letters go to the
+// first headword that begins with them; after a pause the next letter begins a new word. A word
+// looked up from the editor goes to the first entry about it. F3 goes on to the next match of
+// whichever came last, through all four parts, and from the last back to the first.
+class TDictionaryFinder : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kPause = 1000; // milliseconds
+
+    explicit TDictionaryFinder(TMemo *dictionary);
+
+    // Goes to the first entry about the word or words and gives the box the focus; false, with
+    // the box left as it was, when the book does not know them.
+    bool LookUp(const QString &words);
+
+    // A steady clock in milliseconds, for telling a pause between letters.
+    void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void typeAhead(const QString &letters);
+    void findNext();
+    void go(int entry);
+
+    TMemo *m_memo;
+    QString m_typed;
+    qint64 m_lastKey = 0;
+    QList<int> m_lookedUp; // the entries of the last word looked up, empty after typing
+    int m_current = -1;
+    QElapsedTimer m_steady;
+    std::function<qint64()> m_clock;
+};
+
+// Words looked up as a menu item or a note shows them: a long selection by its beginning, all
+// of it still looked up.
+QString Shown(const QString &words);
+
+// Ends a memo's context menu with "Найти «<word>» в соннике" for the selection, or else the word
+// under the pointer; no such item where there is no word.
+void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp);
+
+// Shows a note in a status panel until the user next presses a key or a mouse button; then the
+// panel's own text comes back.
+void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note);

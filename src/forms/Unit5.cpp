@@ -1,0 +1,63 @@
+#include "Unit5.h"
+
+#include "DictionaryFinder.h"
+
+#include <QScreen>
+
+TForm5 *Form5 = nullptr;
+
+TForm5::TForm5(QWidget *parent) : QWidget(parent)
+{
+    Form5 = this;
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TForm5::~TForm5()
+{
+    if (Form5 == this)
+        Form5 = nullptr;
+}
+
+void TForm5::Interpret(const QString &date, const QString &seen)
+{
+    Label1->setText(QStringLiteral("Сон в ночь на ") + date);
+    const dreambook::Book &book = DreamBook();
+    const auto paragraph = [](const QString &html, const char *style = "") {
+        return QStringLiteral("<p style=\"margin: 0 0 4px 0; %1\">%2</p>")
+            .arg(QLatin1StringView(style), html);
+    };
+
+    QString html;
+    const QString things = seen.simplified();
+    if (things.isEmpty()) {
+        html = paragraph(QStringLiteral("Виденное во сне не записано: толковать нечего."));
+    } else {
+        html = paragraph(QStringLiteral("<i>Виденное: %1</i>").arg(things.toHtmlEscaped()),
+                         "margin-bottom: 8px;");
+        const QList<dreambook::Reading> readings = book.Interpret(seen);
+        if (readings.isEmpty())
+            html += paragraph(QStringLiteral("Ничего из виденного в соннике нет."));
+        for (const dreambook::Reading &reading : readings) {
+            html += paragraph(QStringLiteral("<b>%1</b>").arg(reading.thing.toHtmlEscaped()),
+                              "margin-top: 6px;");
+            for (const int i : reading.entries) {
+                const QString text = book.EntryText(i);
+                const qsizetype head = book.Entries().at(i).headword.size();
+                html += paragraph(
+                    QStringLiteral("<i>%1</i>%2")
+                        .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped()),
+                    "margin-left: 10px;");
+            }
+        }
+    }
+    Memo1->setHtml(html);
+}

@@ -1,0 +1,331 @@
+#include "dreambook/DreamBook.h"
+
+#include <QFile>
+#include <QTest>
+
+using dreambook::Book;
+using dreambook::Part;
+
+namespace
+{
+
+// A dream book of a few entries in each of the four parts, wrapped as the real one is. The short
+// part has a wrapped line that starts with a capital and holds a dash ("Москвы - ") and must not
+// count as an entry: it is in the group of "Д".
+// clang-format off
+const QString kSmallBook = QStringList{
+    QStringLiteral("     Абажур (бумажный): видеть целым - к тихим"), // 0
+    QStringLiteral("вечерам; порванный - к размолвке."),     // 1
+    QStringLiteral("     Вода: пить чистую - к здоровью; мутная -"), // 2
+    QStringLiteral("к хлопотам."),                           // 3
+    QStringLiteral("     Дом: строить - к переменам."),      // 4
+    QStringLiteral("     Ёлка: наряжать - к празднику."),    // 5
+    QStringLiteral("     Змей (воздушный): запускать - к мечтам."), // 6
+    QStringLiteral("     Змея: видеть - к измене."),         // 7
+    QStringLiteral(""),                                      // 8
+    QStringLiteral(""),                                      // 9
+    QStringLiteral(""),                                      // 10
+    QStringLiteral("                      СОННИК"),          // 11
+    QStringLiteral(""),                                      // 12
+    QStringLiteral("Дни от новолуния"),                      // 13
+    QStringLiteral(""),                                      // 14
+    QStringLiteral("1. Сон первого дня сбывается"),          // 15
+    QStringLiteral("к радости."),                            // 16
+    QStringLiteral("2. Второй день даёт сны пустые."),       // 17
+    QStringLiteral("12. Двенадцатый день - к дороге."),      // 18
+    QStringLiteral(""),                                      // 19
+    QStringLiteral(""),                                      // 20
+    QStringLiteral(""),                                      // 21
+    QStringLiteral("Вода - к переменам"),                    // 22
+    QStringLiteral("Вода мутная - к ссоре"),                 // 23
+    QStringLiteral(""),                                      // 24
+    QStringLiteral("Дом горит - к вестям из"),               // 25
+    QStringLiteral("Москвы - скорым"),                       // 26
+    QStringLiteral("Дом - достаток"),                        // 27
+    QStringLiteral(""),                                      // 28
+    QStringLiteral("Змея - враги"),                          // 29
+    QStringLiteral(""),                                      // 30
+    QStringLiteral(""),                                      // 31
+    QStringLiteral(""),                                      // 32
+    QStringLiteral("ВОДА - чистая к радости, мутная"),       // 33
+    QStringLiteral("к горю"),                                // 34
+    QStringLiteral(""),                                      // 35
+    QStringLiteral("ДОМ - новый к переменам"),               // 36
+    QStringLiteral(""),                                      // 37
+    QStringLiteral("ЗМЕЯ - хитрый враг"),                    // 38
+    QStringLiteral(""),                                      // 39
+}.join(u'\n');
+// clang-format on
+
+QString partName(Part part)
+{
+    switch (part) {
+    case Part::Alphabetical:
+        return QStringLiteral("alphabetical");
+    case Part::LunarDays:
+        return QStringLiteral("days");
+    case Part::Short:
+        return QStringLiteral("short");
+    case Part::Capitals:
+        return QStringLiteral("capitals");
+    }
+    return {};
+}
+
+// An entry as "part line+count headword", to compare a whole index at a glance.
+QString describe(const Book &book, int index)
+{
+    if (index < 0)
+        return QStringLiteral("none");
+    const dreambook::Entry &e = book.Entries().at(index);
+    return QStringLiteral("%1 %2+%3 %4")
+        .arg(partName(e.part))
+        .arg(e.line)
+        .arg(e.lineCount)
+        .arg(e.headword);
+}
+
+QStringList describeAll(const Book &book, const QList<int> &indexes)
+{
+    QStringList out;
+    for (const int i : indexes)
+        out.append(describe(book, i));
+    return out;
+}
+
+} // namespace
+
+class tst_dreambook : public QObject
+{
+    Q_OBJECT
+private slots:
+    void index_data();
+    void index();
+    void entryText();
+    void findHeadword_data();
+    void findHeadword();
+    void lookUp_data();
+    void lookUp();
+    void interpret_data();
+    void interpret();
+    void shippedBookHasItsFourParts();
+};
+
+void tst_dreambook::index_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList small{
+        "alphabetical 0+2 Абажур (бумажный)",
+        "alphabetical 2+2 Вода",
+        "alphabetical 4+1 Дом",
+        "alphabetical 5+1 Ёлка",
+        "alphabetical 6+1 Змей (воздушный)",
+        "alphabetical 7+1 Змея",
+        "days 15+2 1.",
+        "days 17+1 2.",
+        "days 18+1 12.",
+        "short 22+1 Вода",
+        "short 23+1 Вода мутная",
+        "short 25+2 Дом горит",
+        "short 27+1 Дом",
+        "short 29+1 Змея",
+        "capitals 33+2 ВОДА",
+        "capitals 36+1 ДОМ",
+        "capitals 38+1 ЗМЕЯ",
+    };
+    QTest::newRow("four parts") << kSmallBook << small;
+    QString crlf = kSmallBook;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    QTest::newRow("CR LF line ends") << crlf << small;
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("alphabetical only")
+        << QStringLiteral("     Дом: строить - к переменам.\nдальше\n     Сад: к миру.")
+        << QStringList{"alphabetical 0+2 Дом", "alphabetical 2+1 Сад"};
+    // Lines of another form are no entries, and nothing fails over them.
+    QTest::newRow("no headword lines")
+        << QStringLiteral("просто текст\n  Дом: с двумя пробелами\n\n\n\n- тире\n:")
+        << QStringList();
+}
+
+void tst_dreambook::index()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    const Book book(text);
+    QStringList got;
+    for (int i = 0; i < book.Entries().size(); ++i)
+        got.append(describe(book, i));
+    QCOMPARE(got, entries);
+}
+
+void tst_dreambook::entryText()
+{
+    const Book book(kSmallBook);
+    QCOMPARE(book.EntryText(book.FindHeadword(u"абажур")),
+             "Абажур (бумажный): видеть целым - к тихим вечерам; порванный - к размолвке.");
+    QCOMPARE(book.EntryText(book.FindHeadword(u"дом горит")),
+             "Дом горит - к вестям из Москвы - скорым");
+    QCOMPARE(book.EntryText(book.FindHeadword(u"1")), "1. Сон первого дня сбывается к радости.");
+}
+
+void tst_dreambook::findHeadword_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found"); // the first match, then each next one, as F3 goes
+
+    QTest::newRow("first letters") << "аб" << QStringList{"alphabetical 0+2 Абажур (бумажный)"};
+    QTest::newRow("letter case") << "АБАЖ" << QStringList{"alphabetical 0+2 Абажур (бумажный)"};
+    QTest::newRow("е for ё") << "ел" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("ё typed") << "ЁЛ" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("through all parts")
+        << "вод"
+        << QStringList{"alphabetical 2+2 Вода", "short 22+1 Вода", "short 23+1 Вода мутная",
+                       "capitals 33+2 ВОДА"};
+    QTest::newRow("with a blank") << "дом " << QStringList{"short 25+2 Дом горит"};
+    QTest::newRow("days by number") << "1" << QStringList{"days 15+2 1.", "days 18+1 12."};
+    QTest::newRow("the whole headword") << "вода мутная" << QStringList{"short 23+1 Вода мутная"};
+    QTest::newRow("longer than any") << "змеятина" << QStringList{};
+    QTest::newRow("unknown") << "я" << QStringList{};
+    QTest::newRow("nothing typed") << "" << QStringList{};
+}
+
+void tst_dreambook::findHeadword()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    const Book book(kSmallBook);
+    QStringList got;
+    for (int i = book.FindHeadword(typed); i >= 0; i = book.FindHeadword(typed, i + 1))
+        got.append(describe(book, i));
+    QCOMPARE(got, found);
+}
+
+void tst_dreambook::lookUp_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("found");
+
+    const QStringList water{"alphabetical 2+2 Вода", "short 22+1 Вода", "capitals 33+2 ВОДА",
+                            "short 23+1 Вода мутная"};
+    QTest::newRow("вода") << "вода" << water;
+    QTest::newRow("воду") << "воду" << water;
+    QTest::newRow("водой") << "водой" << water;
+    QTest::newRow("ВОДЫ") << "ВОДЫ" << water;
+    QTest::newRow("змею, plain ones first")
+        << "змею"
+        << QStringList{"alphabetical 7+1 Змея", "short 29+1 Змея", "capitals 38+1 ЗМЕЯ",
+                       "alphabetical 6+1 Змей (воздушный)"};
+    QTest::newRow("змей, the very form first")
+        << "змей"
+        << QStringList{"alphabetical 6+1 Змей (воздушный)", "alphabetical 7+1 Змея",
+                       "short 29+1 Змея", "capitals 38+1 ЗМЕЯ"};
+    QTest::newRow("домом") << "домом"
+                           << QStringList{"alphabetical 4+1 Дом", "short 27+1 Дом",
+                                          "capitals 36+1 ДОМ", "short 25+2 Дом горит"};
+    QTest::newRow("ёлку") << "ёлку" << QStringList{"alphabetical 5+1 Ёлка"};
+    QTest::newRow("a phrase, then its words")
+        << "мутной водой"
+        << QStringList{"short 23+1 Вода мутная", "alphabetical 2+2 Вода", "short 22+1 Вода",
+                       "capitals 33+2 ВОДА"};
+    QTest::newRow("a common word around") << "в воде" << water;
+    QTest::newRow("unknown") << "кот" << QStringList{};
+    QTest::newRow("qualifier only") << "бумажный" << QStringList{};
+    QTest::newRow("no word") << " ,- " << QStringList{};
+    QTest::newRow("days are no things") << "1" << QStringList{};
+}
+
+void tst_dreambook::lookUp()
+{
+    QFETCH(QString, words);
+    QFETCH(QStringList, found);
+    const Book book(kSmallBook);
+    QCOMPARE(describeAll(book, book.LookUp(words)), found);
+}
+
+void tst_dreambook::interpret_data()
+{
+    QTest::addColumn<QString>("seen");
+    QTest::addColumn<QStringList>("readings"); // "thing: headwords of its entries"
+
+    QTest::newRow("things in the order written")
+        << "Змея, мутная вода\r\nи дом"
+        << QStringList{"Змея: Змей (воздушный) Змея Змея ЗМЕЯ", "мутная вода: Вода мутная",
+                       "вода: Вода Вода ВОДА", "дом: Дом Дом горит Дом ДОМ"};
+    QTest::newRow("a phrase with small words inside")
+        << "Дом, который горит" << QStringList{"Дом, который горит: Дом горит", "Дом: Дом Дом ДОМ"};
+    QTest::newRow("a phrase split by other words")
+        << "Дом у реки горит" << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"};
+    QTest::newRow("a thing written twice")
+        << "дом, дома" << QStringList{"дом: Дом Дом горит Дом ДОМ"};
+    QTest::newRow("nothing known") << "Кот и мост" << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void tst_dreambook::interpret()
+{
+    QFETCH(QString, seen);
+    QFETCH(QStringList, readings);
+    const Book book(kSmallBook);
+    QStringList got;
+    for (const dreambook::Reading &r : book.Interpret(seen)) {
+        QStringList heads;
+        for (const int i : r.entries)
+            heads.append(book.Entries().at(i).headword);
+        got.append(r.thing + QStringLiteral(": ") + heads.join(u' '));
+    }
+    QCOMPARE(got, readings);
+}
+
+// The dictionary we ship, whatever its wording: every line of an entry part belongs to an entry,
+// the days run from 1 to 30, and the staples are in each of the other three parts.
+void tst_dreambook::shippedBookHasItsFourParts()
+{
+    QFile file(QStringLiteral(RESOURCES "/dictionary.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Book book(QString::fromUtf8(file.readAll()));
+
+    QStringList days;
+    QMap<Part, int> linesInEntries;
+    for (const dreambook::Entry &e : book.Entries()) {
+        linesInEntries[e.part] += e.lineCount;
+        if (e.part == Part::LunarDays)
+            days.append(e.headword);
+    }
+    QStringList expectedDays;
+    for (int day = 1; day <= 30; ++day)
+        expectedDays.append(QStringLiteral("%1.").arg(day));
+    QCOMPARE(days, expectedDays);
+
+    // Count the text lines of each part the way a reader sees them: runs of empty lines part them.
+    const QStringList lines = book.Text().split(u'\n');
+    QMap<Part, int> textLines;
+    int part = 0;
+    int blanks = 0;
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty()) {
+            ++blanks;
+            continue;
+        }
+        if (blanks >= 2 && textLines.value(Part(part)) > 0)
+            ++part;
+        blanks = 0;
+        ++textLines[Part(part)];
+    }
+    QCOMPARE(part, 3);
+    QCOMPARE(linesInEntries.value(Part::Alphabetical), textLines.value(Part::Alphabetical));
+    QCOMPARE(linesInEntries.value(Part::Short), textLines.value(Part::Short));
+    QCOMPARE(linesInEntries.value(Part::Capitals), textLines.value(Part::Capitals));
+
+    for (const QString &staple :
+         {QStringLiteral("вода"), QStringLiteral("змея"), QStringLiteral("дом")}) {
+        QSet<Part> parts;
+        for (const int i : book.LookUp(staple))
+            parts.insert(book.Entries().at(i).part);
+        QCOMPARE(parts, (QSet<Part>{Part::Alphabetical, Part::Short, Part::Capitals}));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_dreambook)
+#include "tst_dreambook.moc"
