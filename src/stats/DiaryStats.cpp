@@ -5,10 +5,10 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace stats
 {
@@ -48,53 +48,47 @@ int monthNumber(QDate date)
     return date.year() * 12 + date.month() - 1;
 }
 
-// Things seen, by stem: in how many entries, and the forms they were written in.
+// Things seen, by stem: in how many entries, and the forms they were written in. A diary of years
+// repeats the same few hundred words, so each word as written is looked at once.
 class SeenCounter
 {
 public:
     void addEntry(const QString &text)
     {
-        QSet<int> inThisEntry;
+        ++m_entry;
         for (const words::Span &span : words::Split(text)) {
-            const QStringView word = QStringView(text).sliced(span.begin, span.length);
-            const int thing = thingOf(word);
-            if (thing < 0)
+            const int form = formOf(QStringView(text).sliced(span.begin, span.length));
+            if (form < 0)
                 continue;
-            Thing &t = m_things[thing];
-            const QString form = word.toString().toLower();
-            auto found = std::find_if(t.forms.begin(), t.forms.end(),
-                                      [&](const Form &f) { return f.text == form; });
-            if (found == t.forms.end())
-                t.forms.append({form, 1});
-            else
-                ++found->uses;
-            if (!inThisEntry.contains(thing)) {
-                inThisEntry.insert(thing);
-                ++t.entries;
+            ++m_forms[form].uses;
+            Thing &thing = m_things[m_forms[form].thing];
+            if (thing.lastEntry != m_entry) {
+                thing.lastEntry = m_entry;
+                ++thing.entries;
             }
         }
     }
 
     QList<SeenThing> top(int count) const
     {
-        QList<SeenThing> all;
-        all.reserve(m_things.size());
-        for (const Thing &t : m_things) {
-            // The first form of the most uses: forms are kept in the order they were met.
-            const Form *shown = &t.forms.front();
-            for (const Form &f : t.forms) {
-                if (f.uses > shown->uses)
-                    shown = &f;
-            }
-            all.append({shown->text, t.entries});
+        // The first form of the most uses: forms are numbered in the order they were met.
+        std::vector<int> shown(m_things.size(), -1);
+        for (int f = 0; f < int(m_forms.size()); ++f) {
+            int &best = shown[size_t(m_forms[f].thing)];
+            if (best < 0 || m_forms[f].uses > m_forms[best].uses)
+                best = f;
         }
+        QList<SeenThing> all;
+        all.reserve(qsizetype(m_things.size()));
+        for (size_t t = 0; t < m_things.size(); ++t)
+            all.append({m_forms[shown[t]].text, m_things[t].entries});
         const auto before = [](const SeenThing &a, const SeenThing &b) {
             if (a.count != b.count)
                 return a.count > b.count;
             const int folded = QString::compare(words::Fold(a.word), words::Fold(b.word));
             return folded != 0 ? folded < 0 : a.word < b.word;
         };
-        const qsizetype kept = std::min<qsizetype>(count, all.size());
+        const qsizetype kept = std::clamp<qsizetype>(count, 0, all.size());
         std::partial_sort(all.begin(), all.begin() + kept, all.end(), before);
         all.resize(kept);
         return all;
@@ -102,41 +96,46 @@ public:
 
 private:
     struct Form {
-        QString text;
+        QString text; // lower case, as written otherwise
+        int thing = 0;
         int uses = 0;
     };
     struct Thing {
         int entries = 0;
-        QList<Form> forms;
+        int lastEntry = 0;
     };
 
-    // The thing a word names, or -1 for a common word. A diary of years repeats the same few
-    // hundred words, so each word's stem is worked out once.
-    int thingOf(QStringView word)
+    // The form a word is written in, or -1 for a common word.
+    int formOf(QStringView word)
     {
-        const QString folded = words::Fold(word);
-        auto known = m_thingOfWord.constFind(folded);
-        if (known != m_thingOfWord.cend())
+        const QString written = word.toString();
+        if (const auto known = m_formOfWritten.constFind(written); known != m_formOfWritten.cend())
             return *known;
-        int thing = -1;
-        if (!words::IsCommon(folded)) {
+        int form = -1;
+        const QString lower = written.toLower();
+        if (const auto known = m_formOfLower.constFind(lower); known != m_formOfLower.cend()) {
+            form = *known;
+        } else if (const QString folded = words::Fold(lower); !words::IsCommon(folded)) {
             const QString stem = words::Stem(folded);
-            auto byStem = m_thingOfStem.constFind(stem);
-            if (byStem != m_thingOfStem.cend()) {
-                thing = *byStem;
-            } else {
-                thing = int(m_things.size());
-                m_things.append(Thing{});
-                m_thingOfStem.insert(stem, thing);
+            auto thing = m_thingOfStem.constFind(stem);
+            if (thing == m_thingOfStem.cend()) {
+                thing = m_thingOfStem.insert(stem, int(m_things.size()));
+                m_things.push_back({});
             }
+            form = int(m_forms.size());
+            m_forms.push_back({lower, *thing, 0});
         }
-        m_thingOfWord.insert(folded, thing);
-        return thing;
+        m_formOfLower.insert(lower, form);
+        m_formOfWritten.insert(written, form);
+        return form;
     }
 
-    QHash<QString, int> m_thingOfWord;
+    int m_entry = 0;
+    QHash<QString, int> m_formOfWritten;
+    QHash<QString, int> m_formOfLower;
     QHash<QString, int> m_thingOfStem;
-    QList<Thing> m_things;
+    std::vector<Form> m_forms;
+    std::vector<Thing> m_things;
 };
 
 } // namespace
@@ -174,22 +173,17 @@ QString TimeOfNightName(TimeOfNight time)
 Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen)
 {
     Figures figures;
-    QStringList names;
-    diary.ReadSections(names);
-
     QMap<int, Month> months; // by month number, in calendar order
     SeenCounter seen;
-    for (const QString &name : names) {
-        if (!diary.SectionExists(name))
-            continue;
+    for (const TIniFile::Entry &entry : diary.ReadEntries({kWhen, kSeen, kLucidity})) {
         ++figures.entries;
-        ++figures.timesOfNight[timeOfNight(diary.ReadString(name, kWhen, QString()))];
-        seen.addEntry(diary.ReadString(name, kSeen, QString()));
-        const std::optional<int> degree = degreeOf(diary.ReadString(name, kLucidity, QString()));
+        ++figures.timesOfNight[timeOfNight(entry.Values[0])];
+        seen.addEntry(entry.Values[1]);
+        const std::optional<int> degree = degreeOf(entry.Values[2]);
         if (!degree)
             ++figures.badDegrees;
 
-        const QDate date = dates.read(name);
+        const QDate date = dates.read(entry.Section);
         if (!date.isValid()) {
             ++figures.undated;
             continue;
