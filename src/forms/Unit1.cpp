@@ -2,6 +2,7 @@
 
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit6.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });
@@ -252,4 +254,9 @@ void TForm1::N9Click()
 void TForm1::N10Click()
 {
     ShowReadingWindow(Form3);
+}
+
+void TForm1::N12Click()
+{
+    ShowStatistics(*DiaryFile);
 }

@@ -35,6 +35,7 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
+    void N12Click();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
