@@ -158,8 +158,11 @@ void TestStatistics::oneWindowShownAgain()
 
 void TestStatistics::chartsAreReadable()
 {
-    // A long word and twelve months, each with a label of its own.
-    QString diary = kDiary;
+    // Fifteen things seen, one of them a long word, and months each with a label of its own.
+    QString diary = kDiary + seenEntry("02.01.2026", "Поздно ночью",
+                                       "арка, башня, ворон, гора, дуб, енот, жаба, замок, ива, "
+                                       "ключ, лампа, маяк, нож, окно, пирог",
+                                       "5");
     for (int month = 1; month <= 9; ++month)
         diary += seenEntry(QStringLiteral("01.%1.2026").arg(month, 2, 10, QChar(u'0')),
                            "Поздно ночью", "Перед пробуждением", "3");
