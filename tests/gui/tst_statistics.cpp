@@ -201,10 +201,19 @@ void TestStatistics::datesAreReadInTheFormatTheEditorWrites_data()
 void TestStatistics::datesAreReadInTheFormatTheEditorWrites()
 {
     QFETCH(QLocale, locale);
+    FormFixture f;
     QLocale::setDefault(locale);
-    const stats::DateReader reader(ShortDateFormat(), QLocale());
-    for (const QDate date : {QDate(2026, 3, 5), QDate(2025, 12, 31), QDate(2030, 1, 1)})
-        QCOMPARE(reader.read(DateToStr(date)), date);
+    QString diary;
+    for (const QDate date : {QDate(2025, 12, 31), QDate(2026, 3, 5), QDate(2026, 3, 6)})
+        diary += seenEntry(DateToStr(date), "Поздно ночью", "лес", "1");
+    writeBytes(f.diaryPath(), cp1251(diary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    QCOMPARE(label(&statistics, "Label1"), "без даты: 0");
+    QCOMPARE(barsOf(chartOf(&statistics, 1)), (QList<qreal>{1, 0, 0, 2}));
+    QCOMPARE(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)->titleText(), "2025–2026");
+    statistics.hide();
 }
 
 VELNORA_GUI_TEST_MAIN(TestStatistics)
