@@ -17,6 +17,8 @@ namespace
 {
 
 const QString kWhen = QStringLiteral("Сон был");
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2199;
 const QString kSeen = QStringLiteral("Виденное");
 const QString kLucidity = QStringLiteral("Степень ОС");
 
@@ -183,8 +185,10 @@ Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen)
         if (!degree)
             ++figures.badDegrees;
 
+        // A year slipped by a digit ("0226") would stretch the months back for centuries, so
+        // that one entry flattened the whole chart: such a name is no date of a dream.
         const QDate date = dates.read(entry.Section);
-        if (!date.isValid()) {
+        if (!date.isValid() || date.year() < kFirstYear || date.year() > kLastYear) {
             ++figures.undated;
             continue;
         }

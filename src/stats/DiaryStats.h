@@ -17,8 +17,9 @@ class TIniFile;
 // - An entry is a section that holds at least one key, as the editor sees it; a name that stands
 //   twice in the file is one entry, the first.
 // - An entry's name is read as a date in the format the editor writes dates in (DateReader).
-//   Entries whose name is not a date count in `undated` and stay out of the monthly figures; they
-//   still count in the time of night and the things seen.
+//   Entries whose name is not a date, or a date outside the years 1900 to 2199 (a slip of the
+//   keyboard), count in `undated` and stay out of the monthly figures; they still count in the
+//   time of night and the things seen.
 // - A degree of lucidity is a whole number from 0 to 10, in decimal digits with blanks allowed
 //   around it. Anything else (empty, "7,5", "11", "много") counts in `badDegrees` and stays out
 //   of the averages.

@@ -98,6 +98,12 @@ void TestDiaryStats::monthlyFigures_data()
         << entry("сон про лес", "5") + entry("31.02.2026", "5") + entry("2026-12-11", "5") +
                entry("11.12.2026 утро", "5") + entry("11.12.2026", "7")
         << 5 << QStringList{"12.2026 1 7.0"} << 4 << 0;
+    QTest::newRow("years before any diary")
+        << entry("11.12.0226", "5") + entry("31.12.1899", "5") + entry("01.01.1900", "1") << 3
+        << QStringList{"01.1900 1 1.0"} << 2 << 0;
+    QTest::newRow("years far ahead")
+        << entry("31.12.2199", "1") + entry("01.01.2200", "5") + entry("11.12.9026", "5") << 3
+        << QStringList{"12.2199 1 1.0"} << 2 << 0;
     QTest::newRow("only names that are not dates")
         << entry("первый", "5") + entry("второй", "5") << 2 << QStringList() << 2 << 0;
     QTest::newRow("bad degrees left out of the average")
