@@ -4,6 +4,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit5.h"
+#include "Unit6.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
     Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
@@ -281,4 +283,9 @@ void TForm1::LookUpInDreamBook(const QString &words)
     if (!DictionaryFinder->LookUp(words))
         ShowNoteUntilNextAction(StatusBar1, 1,
                                 QStringLiteral("В соннике нет «%1»").arg(Shown(words)));
+}
+
+void TForm1::N12Click()
+{
+    ShowStatistics(*DiaryFile);
 }

@@ -36,6 +36,7 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
+    void N12Click();
     void N13Click();
 
     // Unfolds the dictionary and goes to the entry about the words, or says in the status bar

@@ -36,11 +36,16 @@ void SetClock(std::function<QDateTime()> now)
     wallClock() = std::move(now);
 }
 
-QString DateToStr(const QDate &date)
+QString ShortDateFormat()
 {
     if (localeIsNeutral())
-        return date.toString(QStringLiteral("dd.MM.yyyy"));
-    return QLocale().toString(date, QLocale::ShortFormat);
+        return QStringLiteral("dd.MM.yyyy");
+    return QLocale().dateFormat(QLocale::ShortFormat);
+}
+
+QString DateToStr(const QDate &date)
+{
+    return QLocale().toString(date, ShortDateFormat());
 }
 
 QString TimeToStr(const QTime &time)

@@ -26,6 +26,8 @@ void SetClock(std::function<QDateTime()> clock);
 // locale is C or POSIX the Russian formats stand in, since the program speaks Russian:
 // dd.MM.yyyy and H:mm:ss.
 QString DateToStr(const QDate &date);
+// The format DateToStr writes dates in, for reading them back.
+QString ShortDateFormat();
 QString TimeToStr(const QTime &time);
 
 QString IntToStr(int value);

@@ -79,6 +79,16 @@ public:
     void WriteString(const QString &Section, const QString &Ident, const QString &Value);
     void EraseSection(const QString &Section);
 
+    // Every entry with the values of the keys asked for, read in one pass over the file, for what
+    // looks at the whole diary at once (a section at a time would look the file up again for each
+    // value). The entries are the sections ReadSections lists that SectionExists holds true of, in
+    // file order; a key that is missing gives empty text, as ReadString with a blank default.
+    struct Entry {
+        QString Section;
+        QStringList Values; // in the order of the keys asked for
+    };
+    QList<Entry> ReadEntries(const QStringList &Idents) const;
+
     class Batch;
 
 private:

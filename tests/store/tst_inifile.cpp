@@ -120,6 +120,10 @@ private slots:
     void droppedBatchLeavesTheFileAlone();
     void batchesDoNotNest();
 
+    void entriesReadAtOnceAsOneByOne_data();
+    void entriesReadAtOnceAsOneByOne();
+    void entriesReadInABatchSeeItsWrites();
+
 private:
     QString path() const { return m_dir->filePath("Save.vnx"); }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -842,6 +846,75 @@ void TestIniFile::batchesDoNotNest()
     const TIniFile saved(path());
     QCOMPARE(saved.ReadString("01.12.2026", "Описание", " "), "Горы");
     QCOMPARE(saved.ReadString("02.12.2026", "Описание", " "), "Река");
+}
+
+// The entries with the values of these keys, read at once, and as the editor reads them one by
+// one: "name: value|value|...".
+const QStringList kAsked = {"Сон был", "Степень ОС", "Виденное"};
+
+QStringList entriesAtOnce(const TIniFile &ini)
+{
+    QStringList seen;
+    for (const TIniFile::Entry &e : ini.ReadEntries(kAsked))
+        seen << e.Section + ": " + e.Values.join(u'|');
+    return seen;
+}
+
+QStringList entriesOneByOne(const TIniFile &ini)
+{
+    QStringList names;
+    ini.ReadSections(names);
+    QStringList seen;
+    for (const QString &name : names) {
+        if (!ini.SectionExists(name))
+            continue;
+        QStringList values;
+        for (const QString &key : kAsked)
+            values << ini.ReadString(name, key, QStringLiteral(" "));
+        seen << name + ": " + values.join(u'|');
+    }
+    return seen;
+}
+
+void TestIniFile::entriesReadAtOnceAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("diary");
+    QTest::addColumn<int>("entries");
+    for (const char *file :
+         {"lf_only.vnx", "cr_only.vnx", "no_final_break.vnx", "ctrl_z.vnx", "utf8_bom.vnx",
+          "blanks.vnx", "letter_case.vnx", "keyless.vnx", "foreign_content.vnx"})
+        QTest::newRow(file) << fixture(file) << -1;
+    QTest::newRow("missing file") << QByteArray() << 0;
+    QTest::newRow("a name twice, in another letter case")
+        << cp1251("[Утро]\r\nСон был=1\r\n[утро]\r\nСон был=2\r\n[x]\r\nВиденное=лес\r\n") << 2;
+    QTest::newRow("a key twice and keys in another letter case")
+        << cp1251("[1]\r\nсон БЫЛ=а\r\nСон был=б\r\nвиденное = \"лес\\r\\nрека\"\r\n") << 1;
+    QTest::newRow("keyless first, the same name with keys after")
+        << cp1251("[1]\r\n; заметка\r\n[1]\r\nСон был=б\r\n[2]\r\nОписание=\r\n") << 1;
+}
+
+void TestIniFile::entriesReadAtOnceAsOneByOne()
+{
+    QFETCH(QByteArray, diary);
+    QFETCH(int, entries);
+    if (!diary.isNull())
+        QVERIFY(writeBytes(path(), diary));
+    const TIniFile ini(path());
+    const QStringList atOnce = entriesAtOnce(ini);
+    QCOMPARE(atOnce, entriesOneByOne(ini));
+    if (entries >= 0)
+        QCOMPARE(atOnce.size(), entries);
+    QCOMPARE(readBytes(path()), diary);
+}
+
+void TestIniFile::entriesReadInABatchSeeItsWrites()
+{
+    QVERIFY(writeBytes(path(), cp1251("[1]\r\nСон был=а\r\n[2]\r\nСон был=б\r\n")));
+    TIniFile ini(path());
+    TIniFile::Batch batch(ini);
+    ini.EraseSection("1");
+    ini.WriteString("3", "Виденное", "лес");
+    QCOMPARE(entriesAtOnce(ini), (QStringList{"2: б||", "3: ||лес"}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,0 +1,220 @@
+#include "GuiTest.h"
+
+#include "forms/Unit6.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+
+namespace
+{
+
+// An entry as the editor writes it, with the things seen.
+QString seenEntry(const QString &date, const QString &when, const QString &seen,
+                  const QString &degree)
+{
+    return QStringLiteral("[%1]\r\nСон был=%2\r\nОщущения=\r\nОписание=Сон\r\nВиденное=%3\r\n"
+                          "Трактовка=\r\nСтепень ОС=%4\r\n")
+        .arg(date, when, seen, degree);
+}
+
+QChart *chartOf(QWidget *window, int n)
+{
+    auto *view = window->findChild<QChartView *>(QStringLiteral("ChartView%1").arg(n));
+    return view ? view->chart() : nullptr;
+}
+
+QList<qreal> barsOf(QChart *chart)
+{
+    QList<qreal> values;
+    const auto *series = qobject_cast<QAbstractBarSeries *>(chart->series().value(0));
+    for (int i = 0; series && i < series->barSets().value(0)->count(); ++i)
+        values << series->barSets().value(0)->at(i);
+    return values;
+}
+
+QStringList labelsOf(QAbstractAxis *axis)
+{
+    if (auto *categories = qobject_cast<QBarCategoryAxis *>(axis))
+        return categories->categories();
+    if (auto *ranges = qobject_cast<QCategoryAxis *>(axis))
+        return ranges->categoriesLabels();
+    return {};
+}
+
+QString label(QWidget *window, const char *name)
+{
+    return window->findChild<QLabel *>(QLatin1StringView(name))->text();
+}
+
+// Three months across a year boundary, one entry without a date, one bad degree.
+const QString kDiary = seenEntry("30.11.2025", "Поздно ночью", "Лодка, мост", "2") +
+                       seenEntry("15.01.2026", "Поздно ночью", "лодку", "6") +
+                       seenEntry("16.01.2026", "Днём", "достопримечательность", "много") +
+                       seenEntry("сон в поезде", "Вскоре после засыпания", "лодкой", "4");
+
+} // namespace
+
+class TestStatistics : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void showsTheDiarysFigures();
+    void readsTheDiaryAfreshEachTimeItIsShown();
+    void oneWindowShownAgain();
+    void chartsAreReadable();
+    void datesAreReadInTheFormatTheEditorWrites_data();
+    void datesAreReadInTheFormatTheEditorWrites();
+};
+
+void TestStatistics::showsTheDiarysFigures()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    QVERIFY(statistics.isVisible());
+    QCOMPARE(statistics.windowTitle(), "Статистика");
+
+    QCOMPARE(barsOf(chartOf(&statistics, 1)), (QList<qreal>{1, 0, 2}));
+    QCOMPARE(labelsOf(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)),
+             (QStringList{"ноя", "дек", "янв"}));
+    QCOMPARE(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)->titleText(), "2025–2026");
+
+    // A month without a degree to average has no point.
+    const auto *line = qobject_cast<QLineSeries *>(chartOf(&statistics, 2)->series().value(0));
+    QVERIFY(line);
+    QCOMPARE(line->points(), (QList<QPointF>{{0, 2}, {2, 6}}));
+
+    // Shares of the four entries, other answers last; the bars run from the bottom up.
+    QCOMPARE(barsOf(chartOf(&statistics, 3)), (QList<qreal>{25, 0, 50, 25}));
+    QCOMPARE(labelsOf(chartOf(&statistics, 3)->axes(Qt::Vertical).value(0)),
+             (QStringList{"другое", "Перед пробуждением утром", "Поздно ночью",
+                          "Вскоре после засыпания"}));
+
+    QCOMPARE(barsOf(chartOf(&statistics, 4)), (QList<qreal>{1, 1, 3}));
+    QCOMPARE(labelsOf(chartOf(&statistics, 4)->axes(Qt::Vertical).value(0)),
+             (QStringList{"мост", "достопримечательность", "лодка"}));
+
+    QCOMPARE(label(&statistics, "Label1"), "без даты: 1");
+    QCOMPARE(label(&statistics, "Label2"), "степень не от 0 до 10: 1");
+    QCOMPARE(label(&statistics, "Label3"), "записей: 4");
+    QCOMPARE(f.diaryBytes(), cp1251(kDiary)); // nothing written
+}
+
+void TestStatistics::readsTheDiaryAfreshEachTimeItIsShown()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    QCOMPARE(label(&statistics, "Label3"), "записей: 4");
+
+    // Saved in the editor while the window is open: the command reads the diary again.
+    f.memo(3)->setPlainText("Лодка");
+    f.trigger("N3");
+    f.trigger("N12");
+    QCOMPARE(label(&statistics, "Label3"), "записей: 5");
+    QCOMPARE(barsOf(chartOf(&statistics, 1)).size(), 14); // 11.2025 to 12.2026
+
+    // Changed outside the program while the window is hidden: read again when shown.
+    statistics.close();
+    writeBytes(f.diaryPath(), cp1251(seenEntry("без даты", "Поздно ночью", "", "1")));
+    f.trigger("N12");
+    QVERIFY(statistics.isVisible());
+    QCOMPARE(label(&statistics, "Label3"), "записей: 1");
+    QCOMPARE(label(&statistics, "Label1"), "без даты: 1");
+    QCOMPARE(barsOf(chartOf(&statistics, 1)), QList<qreal>());
+    QCOMPARE(barsOf(chartOf(&statistics, 4)), QList<qreal>());
+    statistics.hide();
+}
+
+void TestStatistics::oneWindowShownAgain()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    QVERIFY(!Form6);
+    const int windowsBefore = int(QApplication::topLevelWidgets().size());
+    f.trigger("N12");
+    TForm6 *first = Form6;
+    QVERIFY(first && first->isVisible());
+    QVERIFY(f.form->isEnabled()); // not modal
+    first->close();
+    f.trigger("N12");
+    f.trigger("N12");
+    QCOMPARE(Form6, first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore + 1);
+    first->hide(); // the application keeps it to the end, as the program does
+}
+
+void TestStatistics::chartsAreReadable()
+{
+    // Fifteen things seen, one of them a long word, and months each with a label of its own.
+    QString diary = kDiary + seenEntry("02.01.2026", "Поздно ночью",
+                                       "арка, башня, ворон, гора, дуб, енот, жаба, замок, ива, "
+                                       "ключ, лампа, маяк, нож, окно, пирог",
+                                       "5");
+    for (int month = 1; month <= 9; ++month)
+        diary += seenEntry(QStringLiteral("01.%1.2026").arg(month, 2, 10, QChar(u'0')),
+                           "Поздно ночью", "Перед пробуждением", "3");
+    FormFixture f(cp1251(diary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    auto *tabs = statistics.findChild<QTabWidget *>("PageControl1");
+    QCOMPARE(tabs->count(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        tabs->setCurrentIndex(n - 1);
+        QChart *chart = chartOf(&statistics, n);
+        QTRY_VERIFY(chart->plotArea().width() > 0);
+        QVERIFY2(!chart->title().isEmpty(), qPrintable(tabs->tabText(n - 1)));
+        QCOMPARE(chart->titleFont().pixelSize(), statistics.font().pixelSize() + 1);
+        for (QAbstractAxis *axis : chart->axes()) {
+            QCOMPARE(axis->labelsFont().pixelSize(), statistics.font().pixelSize());
+            QVERIFY2(!axis->labelsTruncated(),
+                     qPrintable(tabs->tabText(n - 1) + ": " + labelsOf(axis).join(", ")));
+        }
+    }
+    statistics.hide();
+}
+
+void TestStatistics::datesAreReadInTheFormatTheEditorWrites_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C: the Russian format") << QLocale::c();
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("German, two-digit year") << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland);
+}
+
+void TestStatistics::datesAreReadInTheFormatTheEditorWrites()
+{
+    QFETCH(QLocale, locale);
+    FormFixture f;
+    QLocale::setDefault(locale);
+    QString diary;
+    for (const QDate date : {QDate(2025, 12, 31), QDate(2026, 3, 5), QDate(2026, 3, 6)})
+        diary += seenEntry(DateToStr(date), "Поздно ночью", "лес", "1");
+    writeBytes(f.diaryPath(), cp1251(diary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    QCOMPARE(label(&statistics, "Label1"), "без даты: 0");
+    QCOMPARE(barsOf(chartOf(&statistics, 1)), (QList<qreal>{1, 0, 0, 2}));
+    QCOMPARE(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)->titleText(), "2025–2026");
+    statistics.hide();
+}
+
+VELNORA_GUI_TEST_MAIN(TestStatistics)
+#include "tst_statistics.moc"
