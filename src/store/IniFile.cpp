@@ -750,6 +750,52 @@ QString TIniFile::ReadString(const QString &Section, const QString &Ident,
                                                read->section.valueEnd - read->section.valueBegin));
 }
 
+void TIniFile::ReadEntries(
+    const QStringList &Idents,
+    const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
+{
+    std::optional<Text> fresh;
+    const Text *text = m_unsaved.get();
+    if (!text)
+        text = &fresh.emplace(readText(m_fileName));
+    const std::vector<Text::Header> &headers = text->headers();
+    // A name that comes again is the same entry (namesOf); its first section is the one read.
+    const QStringList names = namesOf(headers);
+    qsizetype nextName = 0;
+    QStringList values;
+    for (size_t i = 0; i < headers.size() && nextName < names.size(); ++i) {
+        if (headers[i].name != names[nextName])
+            continue;
+        ++nextName;
+        const qsizetype to = i + 1 < headers.size() ? headers[i + 1].begin : text->bodyEnd;
+        values.fill(QString(), Idents.size());
+        std::vector<bool> found(size_t(Idents.size()));
+        bool hasKey = false;
+        forEachLineIn(
+            text->data.constData(), std::min(headers[i].next, to), to, [&](const Line &line) {
+                const QByteArrayView content = text->view(line);
+                const auto key = Text::keyLine(content);
+                if (!key)
+                    return true;
+                hasKey = true;
+                const QString name = text->codec.decode(key->name);
+                for (qsizetype k = 0; k < Idents.size(); ++k) {
+                    if (!found[size_t(k)] &&
+                        QString::compare(name, Idents[k], Qt::CaseInsensitive) == 0) {
+                        found[size_t(k)] = true;
+                        values[k] = text->codec.decodeValue(
+                            content.sliced(key->valueBegin, key->valueEnd - key->valueBegin));
+                    }
+                }
+                return true;
+            });
+        if (hasKey)
+            visit(headers[i].name, values);
+    }
+    if (fresh)
+        giveBack(std::move(fresh->data));
+}
+
 TIniFile::~TIniFile() = default;
 
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,13 @@ public:
     QString ReadString(const QString &Section, const QString &Ident, const QString &Default) const;
     void WriteString(const QString &Section, const QString &Ident, const QString &Value);
     void EraseSection(const QString &Section);
+
+    // The whole diary at one reading, for going through every entry (a search): calls `visit`
+    // for each section that ReadSections lists and SectionExists accepts, in file order, with
+    // the values of `Idents` as ReadString gives them (empty for a missing key).
+    void ReadEntries(
+        const QStringList &Idents,
+        const std::function<void(const QString &Section, const QStringList &Values)> &visit) const;
 
     class Batch;
 
