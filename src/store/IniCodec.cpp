@@ -50,13 +50,18 @@ QString IniCodec::decode(QByteArrayView bytes) const
     if (m_page == Page::Utf8)
         return QString::fromUtf8(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
-    QChar *dst = out.data();
+    // Plain pointers held locally: the compiler need not fear that writing the text moves the
+    // table, and the loop runs at the speed of memory over years of entries.
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *high = m_high.data();
     for (const char c : bytes) {
         const auto b = uchar(c);
-        if (b < 0x80)
-            *dst++ = QChar(b);
-        else
-            *dst++ = m_high[b - 0x80] ? QChar(m_high[b - 0x80]) : QChar::ReplacementCharacter;
+        if (b < 0x80) {
+            *dst++ = b;
+        } else {
+            const char16_t u = high[b - 0x80];
+            *dst++ = u ? u : char16_t(QChar::ReplacementCharacter);
+        }
     }
     return out;
 }
@@ -173,11 +178,15 @@ QString IniCodec::decodeValue(QByteArrayView stored) const
     QString out;
     out.reserve(inner.size());
     for (qsizetype i = 0; i < inner.size(); ++i) {
-        const QChar ch = inner[i];
-        if (ch != u'\\' || i + 1 == inner.size()) {
-            out += ch;
-            continue;
+        // The text up to the next backslash goes over in one piece: memos run to kilobytes.
+        const qsizetype escape = inner.indexOf(u'\\', i);
+        if (escape < 0 || escape + 1 == inner.size()) {
+            out += inner.sliced(i);
+            break;
         }
+        out += inner.sliced(i, escape - i);
+        i = escape;
+        const QChar ch = inner[i];
         const QChar next = inner[i + 1];
         if (next == u'\\') {
             out += u'\\';
