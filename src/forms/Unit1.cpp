@@ -2,6 +2,7 @@
 
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
@@ -76,6 +77,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    Bind(N11, &QAction::triggered, this, &TForm1::N11Click);
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });
@@ -252,4 +254,23 @@ void TForm1::N9Click()
 void TForm1::N10Click()
 {
     ShowReadingWindow(Form3);
+}
+
+void TForm1::N11Click()
+{
+    if (!Form4)
+        new TForm4(this); // the first time it is asked for; it lives as long as this window
+    ShowReadingWindow(Form4);
+}
+
+void TForm1::PickDate(const QString &date)
+{
+    ComboBox1DropDown();
+    const int row = ComboBox1->findText(date, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        return;
+    ComboBox1->setCurrentIndex(row);
+    emit ComboBox1->activated(row); // as a click on the item: the box remembers it, the entry loads
+    raise();
+    activateWindow();
 }
