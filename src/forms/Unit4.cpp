@@ -171,7 +171,7 @@ TForm4::TForm4(QWidget *parent) : QWidget(parent)
     header->setStretchLastSection(true);
     header->setSectionsMovable(false);
     header->resizeSection(0, 76);
-    header->resizeSection(1, 150);
+    header->resizeSection(1, 170);
     header->resizeSection(2, 30);
     Edit1->installEventFilter(this);
     ListView1->installEventFilter(this);
