@@ -136,21 +136,3 @@ BENCHMARK(BM_IndexMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();
-#include "store/IniFile.h"
-static void BM_ReadOnly(benchmark::State &state)
-{
-    const Diary *d = diary(state);
-    for (auto _ : state) {
-        TIniFile f(d->path);
-        QStringList s;
-        f.ReadSections(s);
-        qsizetype n = 0;
-        for (const QString &sec : s) {
-            f.SectionExists(sec);
-            for (const QString &k : DiaryGenerator::kKeys)
-                n += f.ReadString(sec, k, {}).size();
-        }
-        benchmark::DoNotOptimize(n);
-    }
-}
-BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
