@@ -65,6 +65,7 @@ private slots:
     void findsAsTheUserTypes_data();
     void findsAsTheUserTypes();
     void showsEachEntryFound();
+    void textShowsAsTyped();
     void opensTheEntryFound_data();
     void opensTheEntryFound();
     void followsSavesAndDeletes();
@@ -85,7 +86,7 @@ void TestSearchWindow::opensOnceFromTheMenu()
     SearchWindow s(f);
     QCOMPARE(s.window->windowTitle(), "Поиск по дневнику");
     QCOMPARE(s.count->text(), "Введите слова, которые были в записи");
-    QVERIFY(s.edit->hasFocus() || !QGuiApplication::focusWindow()); // offscreen may give no focus
+    QTRY_VERIFY(s.edit->hasFocus());
 
     const int windows = int(QApplication::topLevelWidgets().size());
     s.window->hide();
@@ -150,6 +151,20 @@ void TestSearchWindow::showsEachEntryFound()
     QCOMPARE(s.cell(1, 3), "Ёлка у причала, лодкой правил старик.");
     QCOMPARE(s.cell(1, 3, Qt::UserRole + 1), "Ёлка у причала, <b>лодкой</b> правил старик.");
     QCOMPARE(s.cell(0, 3, Qt::UserRole + 1), "Плыл на <b>лодке</b> по реке.");
+    s.window->hide();
+    f.form->close();
+}
+
+// Text that looks like markup is the user's text: it shows as typed, never as formatting.
+void TestSearchWindow::textShowsAsTyped()
+{
+    FormFixture f(cp1251(entryText(kFirst, "Поздно ночью", "<i>лодка</i> & <img src=x>", "1")));
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лодка ");
+    QCOMPARE(s.cell(0, 3), "<i>лодка</i> & <img src=x>");
+    QCOMPARE(s.cell(0, 3, Qt::UserRole + 1),
+             "&lt;i&gt;<b>лодка</b>&lt;/i&gt; &amp; &lt;img src=x&gt;");
     s.window->hide();
     f.form->close();
 }
