@@ -49,20 +49,23 @@ QString IniCodec::decode(QByteArrayView bytes) const
 {
     if (m_page == Page::Utf8)
         return QString::fromUtf8(bytes);
-    QString out(bytes.size(), Qt::Uninitialized);
-    // Plain pointers held locally: the compiler need not fear that writing the text moves the
-    // table, and the loop runs at the speed of memory over years of entries.
-    auto *dst = reinterpret_cast<char16_t *>(out.data());
-    const char16_t *high = m_high.data();
-    for (const char c : bytes) {
-        const auto b = uchar(c);
-        if (b < 0x80) {
-            *dst++ = b;
-        } else {
-            const char16_t u = high[b - 0x80];
-            *dst++ = u ? u : char16_t(QChar::ReplacementCharacter);
+    // Every byte through one table, unassigned bytes already the replacement character: no
+    // branch to mispredict in text that mixes Cyrillic and ASCII, years of entries at the speed
+    // of memory.
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 0x80; ++b)
+            t[size_t(b)] = char16_t(b);
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char16_t u = cp1251().toUnicode[size_t(b - 0x80)];
+            t[size_t(b)] = u ? u : char16_t(QChar::ReplacementCharacter);
         }
-    }
+        return t;
+    }();
+    QString out(bytes.size(), Qt::Uninitialized);
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    for (const char c : bytes)
+        *dst++ = table[uchar(c)];
     return out;
 }
 
