@@ -3,6 +3,7 @@
 #include "DictionaryFinder.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "Unit5.h"
 #include "Unit6.h"
 #include "rtl/Dialogs.h"
@@ -89,6 +90,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    Bind(N11, &QAction::triggered, this, &TForm1::N11Click);
     Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
     Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
 
@@ -267,6 +269,25 @@ void TForm1::N9Click()
 void TForm1::N10Click()
 {
     ShowReadingWindow(Form3);
+}
+
+void TForm1::N11Click()
+{
+    if (!Form4)
+        new TForm4(this); // the first time it is asked for; it lives as long as this window
+    ShowReadingWindow(Form4);
+}
+
+void TForm1::PickDate(const QString &date)
+{
+    ComboBox1DropDown();
+    const int row = ComboBox1->findText(date, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        return;
+    ComboBox1->setCurrentIndex(row);
+    emit ComboBox1->activated(row); // as a click on the item: the box remembers it, the entry loads
+    raise();
+    activateWindow();
 }
 
 void TForm1::N13Click()

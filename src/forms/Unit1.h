@@ -22,6 +22,11 @@ public:
     int Width() const;
     void SetWidth(int width);
 
+    // Opens the entry of this date in the editor as picking it from the date list does: the list
+    // is refilled as when it opens, the date is picked and the entry loads. A date no longer in
+    // the diary opens nothing.
+    void PickDate(const QString &date);
+
 public slots:
     void FormCreate();
     void FormResize();
@@ -36,6 +41,7 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
+    void N11Click();
     void N12Click();
     void N13Click();
 

@@ -48,24 +48,29 @@ bool isQuote(char32_t c)
 
 } // namespace
 
-IniCodec::IniCodec(Page page) : m_page(page)
-{
-    m_high = cp1251().toUnicode;
-}
+IniCodec::IniCodec(Page page) : m_page(page) {}
 
 QString IniCodec::decode(QByteArrayView bytes) const
 {
     if (m_page == Page::Utf8)
         return QString::fromUtf8(bytes);
+    // Every byte through one table, unassigned bytes already the replacement character: no
+    // branch to mispredict in text that mixes Cyrillic and ASCII, years of entries at the speed
+    // of memory.
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 0x80; ++b)
+            t[size_t(b)] = char16_t(b);
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char16_t u = cp1251().toUnicode[size_t(b - 0x80)];
+            t[size_t(b)] = u ? u : char16_t(QChar::ReplacementCharacter);
+        }
+        return t;
+    }();
     QString out(bytes.size(), Qt::Uninitialized);
-    QChar *dst = out.data();
-    for (const char c : bytes) {
-        const auto b = uchar(c);
-        if (b < 0x80)
-            *dst++ = QChar(b);
-        else
-            *dst++ = m_high[b - 0x80] ? QChar(m_high[b - 0x80]) : QChar::ReplacementCharacter;
-    }
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    for (const char c : bytes)
+        *dst++ = table[uchar(c)];
     return out;
 }
 
@@ -198,11 +203,15 @@ QString IniCodec::decodeValue(QByteArrayView stored) const
     QString out;
     out.reserve(inner.size());
     for (qsizetype i = 0; i < inner.size(); ++i) {
-        const QChar ch = inner[i];
-        if (ch != u'\\' || i + 1 == inner.size()) {
-            out += ch;
-            continue;
+        // The text up to the next backslash goes over in one piece: memos run to kilobytes.
+        const qsizetype escape = inner.indexOf(u'\\', i);
+        if (escape < 0 || escape + 1 == inner.size()) {
+            out += inner.sliced(i);
+            break;
         }
+        out += inner.sliced(i, escape - i);
+        i = escape;
+        const QChar ch = inner[i];
         const QChar next = inner[i + 1];
         if (next == u'\\') {
             out += u'\\';

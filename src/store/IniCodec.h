@@ -63,6 +63,4 @@ private:
     bool needsEscapes(QStringView value) const;
 
     Page m_page;
-    // Windows-1251's upper half: which code point each byte 0x80..0xFF stands for (0 if none).
-    std::array<char16_t, 128> m_high{};
 };

@@ -805,6 +805,17 @@ QString TIniFile::ReadString(const QString &Section, const QString &Ident,
 
 QList<TIniFile::Entry> TIniFile::ReadEntries(const QStringList &Idents) const
 {
+    QList<Entry> entries;
+    ReadEntries(Idents, [&entries](const QString &Section, const QStringList &Values) {
+        entries.append(Entry{Section, Values});
+    });
+    return entries;
+}
+
+void TIniFile::ReadEntries(
+    const QStringList &Idents,
+    const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
+{
     const TextToChange reading(m_unsaved, m_fileName, false);
     const Text &text = reading.text();
     const std::vector<Text::Header> &headers = text.headers();
@@ -812,8 +823,6 @@ QList<TIniFile::Entry> TIniFile::ReadEntries(const QStringList &Idents) const
     QList<QByteArray> encoded;
     for (const QString &ident : Idents)
         encoded.append(text.codec.encode(ident));
-    QList<Entry> entries;
-    entries.reserve(names.size());
     // namesOf keeps the first header of each name, in file order: walk both lists together.
     qsizetype next = 0;
     for (size_t i = 0; i < headers.size() && next < names.size(); ++i) {
@@ -850,9 +859,8 @@ QList<TIniFile::Entry> TIniFile::ReadEntries(const QStringList &Idents) const
             return true;
         });
         if (hasKey)
-            entries.append(std::move(entry));
+            visit(entry.Section, entry.Values);
     }
-    return entries;
 }
 
 TIniFile::~TIniFile() = default;

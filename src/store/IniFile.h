@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,11 +84,15 @@ public:
     // looks at the whole diary at once (a section at a time would look the file up again for each
     // value). The entries are the sections ReadSections lists that SectionExists holds true of, in
     // file order; a key that is missing gives empty text, as ReadString with a blank default.
+    // `visit` is called once for each entry, in order; the list form collects them.
     struct Entry {
         QString Section;
         QStringList Values; // in the order of the keys asked for
     };
     QList<Entry> ReadEntries(const QStringList &Idents) const;
+    void ReadEntries(
+        const QStringList &Idents,
+        const std::function<void(const QString &Section, const QStringList &Values)> &visit) const;
 
     class Batch;
 

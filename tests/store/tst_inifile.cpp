@@ -105,6 +105,8 @@ private slots:
     void foreignContentSurvivesByteForByte();
     void tolerantReading_data();
     void tolerantReading();
+    void wholeDiaryReadsAsEntryByEntry_data();
+    void wholeDiaryReadsAsEntryByEntry();
     void writingKeepsTheFilesConventions_data();
     void writingKeepsTheFilesConventions();
     void utf8DiaryHoldsAnyCharacter();
@@ -580,6 +582,44 @@ void TestIniFile::tolerantReading()
     QVERIFY(ini.SectionExists(section));
     QCOMPARE(ini.ReadString(section, "Сон был", " "), "Поздно ночью");
     QCOMPARE(ini.ReadString(section, "ОПИСАНИЕ", " "), "Лес");
+}
+
+void TestIniFile::wholeDiaryReadsAsEntryByEntry_data()
+{
+    QTest::addColumn<QByteArray>("diary");
+    QTest::newRow("no file") << QByteArray();
+    for (const char *file :
+         {"lf_only.vnx", "cr_only.vnx", "no_final_break.vnx", "ctrl_z.vnx", "utf8_bom.vnx",
+          "blanks.vnx", "letter_case.vnx", "keyless.vnx", "foreign_content.vnx"})
+        QTest::newRow(file) << fixture(file);
+    QTest::newRow("names twice, in another case")
+        << cp1251("[Ночь]\r\nОписание=первая\r\n[НОЧЬ]\r\nОписание=вторая\r\n"
+                  "[01.12.2026]\r\nописание=третья\r\n[01.12.2026]\r\nСон был=четвёртая\r\n");
+    QTest::newRow("quoted, escaped, missing and repeated keys")
+        << cp1251("[1]\r\nОписание=\"Лес\\r\\nРека\"\r\nописание=второй\r\n"
+                  "Трактовка=\" с пробелом \"\r\nчужой=x\r\n");
+}
+
+// Going through the whole diary at once sees what reading it entry by entry sees.
+void TestIniFile::wholeDiaryReadsAsEntryByEntry()
+{
+    QFETCH(QByteArray, diary);
+    if (!diary.isNull())
+        writeBytes(path(), diary);
+    const TIniFile ini(path());
+    QStringList expected;
+    for (const QString &section : sections(ini)) {
+        if (!ini.SectionExists(section))
+            continue;
+        expected << section;
+        for (const QString &key : kKeys)
+            expected << ini.ReadString(section, key, " ");
+    }
+    QStringList got;
+    ini.ReadEntries(kKeys, [&](const QString &section, const QStringList &values) {
+        got << section << values;
+    });
+    QCOMPARE(got, expected);
 }
 
 void TestIniFile::writingKeepsTheFilesConventions_data()

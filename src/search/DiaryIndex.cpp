@@ -1,0 +1,428 @@
+#include "DiaryIndex.h"
+
+#include "store/IniFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace search
+{
+namespace
+{
+
+// The entry's texts that are searched, in the editor's order. The lucidity degree is a number
+// shown beside each result: as a search word it would only add noise to every number typed.
+const QString kWhen = QStringLiteral("Сон был");
+const QString kDegree = QStringLiteral("Степень ОС");
+const QString kMemos[] = {QStringLiteral("Ощущения"), QStringLiteral("Описание"),
+                          QStringLiteral("Виденное"), QStringLiteral("Трактовка")};
+
+bool isNumber(QStringView word)
+{
+    return !word.isEmpty() &&
+           std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A number's leading zeros say nothing: "01.12.2026" is the first of December, as "1" is.
+QString numberKey(QStringView number)
+{
+    qsizetype zeros = 0;
+    while (zeros + 1 < number.size() && number[zeros] == u'0')
+        ++zeros;
+    return number.mid(zeros).toString();
+}
+
+// What a folded word is looked up by: its stem, or a number without its leading zeros.
+QString keyOf(const QString &folded)
+{
+    return isNumber(folded) ? numberKey(folded) : words::Stem(folded);
+}
+
+// words::Fold for the letters a diary is made of, without a new string for every word: the
+// index folds millions of them. Any other letter goes the long way.
+void foldInto(QStringView word, QString &out)
+{
+    out.resize(word.size());
+    QChar *d = out.data();
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c < 0x80)
+            d[i] = c >= u'A' && c <= u'Z' ? QChar(c + 0x20) : QChar(c);
+        else if (c >= 0x410 && c <= 0x42F) // А to Я
+            d[i] = QChar(c + 0x20);
+        else if (c >= 0x430 && c <= 0x44F) // а to я
+            d[i] = QChar(c);
+        else if (c == 0x401 || c == 0x451) // Ё, ё
+            d[i] = QChar(0x435);
+        else {
+            out = words::Fold(word);
+            return;
+        }
+    }
+}
+
+// Whether a character belongs to a word, as words::Split has it; at once for the letters a diary
+// is made of.
+inline bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    if (u >= 0x410 && u <= 0x44F)
+        return true;
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+}
+
+} // namespace
+
+// words::Split, one word at a time and without a list: the index goes through millions of words.
+template <typename Visit> void ForEachWord(QStringView text, Visit &&visit)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && !isWordChar(text[i]))
+            ++i;
+        if (i == n)
+            break;
+        const qsizetype begin = i;
+        while (i < n) {
+            if (isWordChar(text[i]))
+                ++i;
+            else if (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))
+                i += 2;
+            else
+                break;
+        }
+        visit(begin, i - begin);
+    }
+}
+
+QList<words::Span> SplitWords(QStringView text)
+{
+    QList<words::Span> spans;
+    ForEachWord(text, [&](qsizetype begin, qsizetype length) { spans.append({begin, length}); });
+    return spans;
+}
+
+Query ParseQuery(QStringView typed)
+{
+    Query query;
+    const QList<words::Span> all = words::Split(typed);
+    // The last word is still being typed until something that is not a letter follows it.
+    const bool typingAtEnd = !all.isEmpty() && all.back().begin + all.back().length == typed.size();
+
+    qsizetype i = 0;
+    while (i < typed.size()) {
+        while (i < typed.size() && typed[i].isSpace())
+            ++i;
+        const qsizetype begin = i;
+        while (i < typed.size() && !typed[i].isSpace())
+            ++i;
+        const QStringView piece = typed.sliced(begin, i - begin);
+        const QList<words::Span> spans = words::Split(piece);
+        const bool lastPiece = i == typed.size();
+        const bool numbersOnly = std::all_of(spans.begin(), spans.end(), [&](const words::Span &s) {
+            return isNumber(piece.sliced(s.begin, s.length));
+        });
+        if (spans.size() >= 2 && numbersOnly) {
+            Query::DatePart date;
+            for (const words::Span &s : spans)
+                date.numbers.append(piece.sliced(s.begin, s.length).toString());
+            date.typing = lastPiece && typingAtEnd;
+            query.dates.append(date);
+            continue;
+        }
+        for (qsizetype k = 0; k < spans.size(); ++k) {
+            Query::Word word;
+            word.folded = words::Fold(piece.sliced(spans[k].begin, spans[k].length));
+            word.stem = keyOf(word.folded);
+            word.typing = lastPiece && k + 1 == spans.size() && typingAtEnd;
+            query.words.append(word);
+        }
+    }
+    return query;
+}
+
+bool DiaryIndex::Stamp::operator==(const Stamp &o) const
+{
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+// A save puts a new file in place (another inode); any other change moves its size or times.
+DiaryIndex::Stamp DiaryIndex::stampOf(const QString &fileName)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+DiaryIndex::DiaryIndex(const QString &fileName)
+    : m_fileName(fileName), m_file(std::make_unique<TIniFile>(fileName))
+{
+}
+
+DiaryIndex::~DiaryIndex() = default;
+
+bool DiaryIndex::Refresh()
+{
+    // Taken before reading: a change made while the diary is read shows at the next look.
+    const Stamp stamp = stampOf(m_fileName);
+    if (m_read && stamp == m_stamp)
+        return false;
+    m_stamp = stamp;
+    m_read = true;
+    rebuild();
+    return true;
+}
+
+void DiaryIndex::rebuild()
+{
+    m_entries.clear();
+    m_words.clear();
+    m_stemNumbers.clear();
+    m_has.clear();
+
+    QHash<QString, int> wordNumbers; // folded word: its place in m_words, while reading
+    QString folded;
+    const auto add = [&](QStringView text, int entry) {
+        ForEachWord(text, [&](qsizetype begin, qsizetype length) {
+            foldInto(text.sliced(begin, length), folded);
+            auto word = wordNumbers.constFind(folded);
+            if (word == wordNumbers.constEnd()) {
+                const QString key = keyOf(folded);
+                auto stem = m_stemNumbers.constFind(key);
+                if (stem == m_stemNumbers.constEnd()) {
+                    stem = m_stemNumbers.insert(key, int(m_has.size()));
+                    m_has.emplace_back();
+                }
+                m_words.push_back({folded, *stem});
+                word = wordNumbers.insert(folded, int(m_words.size() - 1));
+            }
+            std::vector<int> &has = m_has[size_t(m_words[size_t(*word)].stem)];
+            if (has.empty() || has.back() != entry)
+                has.push_back(entry);
+        });
+    };
+
+    static const QStringList keys = {kWhen, kDegree, kMemos[0], kMemos[1], kMemos[2], kMemos[3]};
+    m_file->ReadEntries(keys, [&](const QString &section, const QStringList &values) {
+        const int entry = int(m_entries.size());
+        add(section, entry);
+        add(values[0], entry);
+        for (qsizetype k = 2; k < values.size(); ++k)
+            add(values[k], entry);
+        m_entries.push_back({section, values[0], values[1]});
+    });
+
+    std::sort(m_words.begin(), m_words.end(),
+              [](const Word &a, const Word &b) { return a.folded < b.folded; });
+    m_words.shrink_to_fit();
+    for (std::vector<int> &has : m_has)
+        has.shrink_to_fit();
+}
+
+int DiaryIndex::stemOfFolded(const QString &folded) const
+{
+    const auto it = std::lower_bound(m_words.begin(), m_words.end(), folded,
+                                     [](const Word &w, const QString &f) { return w.folded < f; });
+    if (it != m_words.end() && it->folded == folded)
+        return it->stem;
+    return m_stemNumbers.value(keyOf(folded), -1); // a word written after the diary was read
+}
+
+std::vector<int> DiaryIndex::stemsOf(const Query::Word &word) const
+{
+    std::vector<int> stems;
+    if (const auto it = m_stemNumbers.constFind(word.stem); it != m_stemNumbers.constEnd())
+        stems.push_back(*it);
+    if (word.typing) {
+        auto it = std::lower_bound(m_words.begin(), m_words.end(), word.folded,
+                                   [](const Word &w, const QString &f) { return w.folded < f; });
+        for (; it != m_words.end() && it->folded.startsWith(word.folded); ++it)
+            stems.push_back(it->stem);
+    }
+    std::sort(stems.begin(), stems.end());
+    stems.erase(std::unique(stems.begin(), stems.end()), stems.end());
+    return stems;
+}
+
+namespace
+{
+
+// Whether a date's numbers hold the typed ones side by side; the one being typed may be the
+// beginning of a number.
+bool dateHolds(const QString &date, const Query::DatePart &part)
+{
+    QStringList numbers;
+    for (const words::Span &s : words::Split(date)) {
+        const QStringView word = QStringView(date).sliced(s.begin, s.length);
+        numbers.append(isNumber(word) ? word.toString() : QString());
+    }
+    const qsizetype n = part.numbers.size();
+    for (qsizetype at = 0; at + n <= numbers.size(); ++at) {
+        bool all = true;
+        for (qsizetype k = 0; k < n && all; ++k) {
+            const QString &have = numbers[at + k];
+            const QString &typed = part.numbers[k];
+            if (part.typing && k + 1 == n)
+                all = !have.isEmpty() &&
+                      (have.startsWith(typed) || numberKey(have) == numberKey(typed));
+            else
+                all = !have.isEmpty() && numberKey(have) == numberKey(typed);
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DiaryIndex::Found DiaryIndex::Find(const Query &query) const
+{
+    Found found;
+    if (query.isEmpty())
+        return found;
+    const size_t n = m_entries.size();
+    std::vector<bool> in(n, true);
+    std::vector<bool> has(n);
+    for (const Query::Word &word : query.words) {
+        const std::vector<int> stems = stemsOf(word);
+        std::fill(has.begin(), has.end(), false);
+        for (const int stem : stems) {
+            for (const int entry : m_has[size_t(stem)])
+                has[size_t(entry)] = true;
+        }
+        for (size_t e = 0; e < n; ++e)
+            in[e] = in[e] && has[e];
+        found.stems.insert(found.stems.end(), stems.begin(), stems.end());
+    }
+    for (size_t e = 0; e < n; ++e) {
+        if (!in[e])
+            continue;
+        if (std::all_of(query.dates.begin(), query.dates.end(),
+                        [&](const Query::DatePart &d) { return dateHolds(m_entries[e].date, d); }))
+            found.entries.append(int(e));
+    }
+    std::sort(found.stems.begin(), found.stems.end());
+    found.stems.erase(std::unique(found.stems.begin(), found.stems.end()), found.stems.end());
+    return found;
+}
+
+namespace
+{
+
+constexpr qsizetype kBefore = 30; // characters shown before the first word found
+constexpr qsizetype kLength = 110;
+const QString kCut = QStringLiteral("…");
+
+// A piece of one text, its line breaks and runs of blanks made single spaces, with the given
+// words marked.
+Snippet cut(const QString &text, qsizetype from, qsizetype to, const QList<words::Span> &marked)
+{
+    Snippet s;
+    if (from > 0)
+        s.text += kCut;
+    std::vector<qsizetype> at(size_t(to - from + 1)); // where each character landed
+    bool blank = false;
+    for (qsizetype i = from; i < to; ++i) {
+        at[size_t(i - from)] = s.text.size();
+        const QChar c = text[i];
+        if (c.isSpace() || c.category() == QChar::Other_Control) {
+            if (!blank)
+                s.text += u' ';
+            blank = true;
+        } else {
+            s.text += c;
+            blank = false;
+        }
+    }
+    at[size_t(to - from)] = s.text.size();
+    for (const words::Span &m : marked) {
+        if (m.begin >= from && m.begin + m.length <= to) {
+            const qsizetype begin = at[size_t(m.begin - from)];
+            s.marks.append({begin, at[size_t(m.begin + m.length - from)] - begin});
+        }
+    }
+    if (to < text.size())
+        s.text += kCut;
+    return s;
+}
+
+} // namespace
+
+Snippet DiaryIndex::SnippetOf(int entry, const Found &found) const
+{
+    if (entry < 0 || size_t(entry) >= m_entries.size())
+        return {};
+    const QString &date = m_entries[size_t(entry)].date;
+    QString first; // the first text of the entry, shown when only the date matched
+    QString folded;
+    const auto read = [&](const QString &key) { return m_file->ReadString(date, key, QString()); };
+    const QString texts[] = {read(kWhen), read(kMemos[0]), read(kMemos[1]), read(kMemos[2]),
+                             read(kMemos[3])};
+    for (int t = 0; t < int(std::size(texts)); ++t) {
+        const QString &text = texts[t];
+        if (t > 0 && first.isEmpty())
+            first = text.trimmed().isEmpty() ? QString() : text;
+        QList<words::Span> marked;
+        for (const words::Span &span : words::Split(text)) {
+            foldInto(QStringView(text).sliced(span.begin, span.length), folded);
+            if (std::binary_search(found.stems.begin(), found.stems.end(), stemOfFolded(folded)))
+                marked.append(span);
+        }
+        if (marked.isEmpty())
+            continue;
+        qsizetype from = std::max<qsizetype>(0, marked.front().begin - kBefore);
+        while (from > 0 && from < marked.front().begin && !text[from - 1].isSpace())
+            ++from; // begin at a word
+        qsizetype to = std::min(text.size(), from + kLength);
+        const qsizetype firstEnd = marked.front().begin + marked.front().length;
+        while (to < text.size() && to > firstEnd && !text[to].isSpace())
+            --to; // end at a word
+        return cut(text, from, std::max(to, firstEnd), marked);
+    }
+    if (first.isEmpty())
+        return {};
+    qsizetype to = std::min(first.size(), kLength);
+    while (to < first.size() && to > 0 && !first[to].isSpace())
+        --to;
+    return cut(first, 0, to > 0 ? to : std::min(first.size(), kLength), {});
+}
+
+namespace
+{
+
+qsizetype bytesOf(const QString &s)
+{
+    // The characters, the terminating null and the shared block's header.
+    return s.isNull() ? 0 : (s.capacity() + 1) * qsizetype(sizeof(QChar)) + 16;
+}
+
+} // namespace
+
+qsizetype DiaryIndex::MemoryBytes() const
+{
+    qsizetype bytes = qsizetype(m_entries.capacity() * sizeof(Entry));
+    for (const Entry &e : m_entries)
+        bytes += bytesOf(e.date) + bytesOf(e.when) + bytesOf(e.degree);
+    bytes += qsizetype(m_words.capacity() * sizeof(Word));
+    for (const Word &w : m_words)
+        bytes += bytesOf(w.folded);
+    // A hash node holds the key and the value; its span keeps an offset byte for each bucket.
+    bytes += m_stemNumbers.capacity() * qsizetype(sizeof(QString) + sizeof(int) + 1);
+    for (auto it = m_stemNumbers.cbegin(); it != m_stemNumbers.cend(); ++it)
+        bytes += bytesOf(it.key());
+    bytes += qsizetype(m_has.capacity() * sizeof(std::vector<int>));
+    for (const std::vector<int> &has : m_has)
+        bytes += qsizetype(has.capacity() * sizeof(int));
+    return bytes;
+}
+
+} // namespace search

@@ -1,0 +1,262 @@
+#include "GuiTest.h"
+
+#include "forms/Unit4.h"
+
+#include <QLabel>
+#include <QTreeView>
+
+namespace
+{
+
+const QString kFirst = QStringLiteral("01.12.2026");
+const QString kSecond = QStringLiteral("02.12.2026");
+const QString kThird = QStringLiteral("05.12.2026");
+
+// Three nights: a boat in two forms, a river, and a forest.
+QByteArray diary()
+{
+    return cp1251(entryText(kFirst, "Поздно ночью", "Плыл на лодке по реке.", "3") +
+                  entryText(kSecond, "Перед пробуждением утром",
+                            "Ёлка у причала, лодкой правил старик.", "8") +
+                  entryText(kThird, "Вскоре после засыпания", "Шёл по ЛЕСУ.", "0"));
+}
+
+// The search window of a main window, opened from the menu.
+struct SearchWindow {
+    explicit SearchWindow(FormFixture &f) : f(f)
+    {
+        f.trigger("N11");
+        window = Form4;
+        QVERIFY2(window, "no search window");
+        QTRY_VERIFY(window->isVisible());
+        edit = window->findChild<QLineEdit *>("Edit1");
+        list = window->findChild<QTreeView *>("ListView1");
+        count = window->findChild<QLabel *>("Label2");
+    }
+
+    QStringList dates() const
+    {
+        QStringList out;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            out << list->model()->index(row, 0).data().toString();
+        return out;
+    }
+    QString cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return list->model()->index(row, column).data(role).toString();
+    }
+
+    FormFixture &f;
+    TForm4 *window = nullptr;
+    QLineEdit *edit = nullptr;
+    QTreeView *list = nullptr;
+    QLabel *count = nullptr;
+};
+
+} // namespace
+
+class TestSearchWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void opensOnceFromTheMenu();
+    void findsAsTheUserTypes_data();
+    void findsAsTheUserTypes();
+    void showsEachEntryFound();
+    void textShowsAsTyped();
+    void opensTheEntryFound_data();
+    void opensTheEntryFound();
+    void followsSavesAndDeletes();
+    void escapeClosesAndTheWordsStay();
+};
+
+void TestSearchWindow::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " left open"));
+}
+
+void TestSearchWindow::opensOnceFromTheMenu()
+{
+    FormFixture f(diary());
+    f.open();
+    QVERIFY(!Form4); // made the first time it is asked for
+    SearchWindow s(f);
+    QCOMPARE(s.window->windowTitle(), "Поиск по дневнику");
+    QCOMPARE(s.count->text(), "Введите слова, которые были в записи");
+    QTRY_VERIFY(s.edit->hasFocus());
+
+    const int windows = int(QApplication::topLevelWidgets().size());
+    s.window->hide();
+    f.trigger("N11");
+    QCOMPARE(Form4, s.window);
+    QVERIFY(s.window->isVisible());
+    QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
+    s.window->hide();
+    f.form->close();
+}
+
+void TestSearchWindow::findsAsTheUserTypes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("another form") << "лодку " << QStringList{kFirst, kSecond}
+                                  << "Найдено записей: 2";
+    QTest::newRow("capitals") << "ЛОДКОЙ " << QStringList{kFirst, kSecond} << "Найдено записей: 2";
+    QTest::newRow("field in capitals") << "лес " << QStringList{kThird} << "Найдено записей: 1";
+    QTest::newRow("е for ё") << "елка " << QStringList{kSecond} << "Найдено записей: 1";
+    QTest::newRow("ё for е") << "шёл " << QStringList{kThird} << "Найдено записей: 1";
+    QTest::newRow("several words") << "лодка река " << QStringList{kFirst} << "Найдено записей: 1";
+    QTest::newRow("first letters") << "прич" << QStringList{kSecond} << "Найдено записей: 1";
+    QTest::newRow("date") << "02.12" << QStringList{kSecond} << "Найдено записей: 1";
+    QTest::newRow("time of night") << "утром " << QStringList{kSecond} << "Найдено записей: 1";
+    QTest::newRow("nothing found") << "самолёт" << QStringList() << "Найдено записей: 0";
+}
+
+void TestSearchWindow::findsAsTheUserTypes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, dates);
+    QFETCH(QString, count);
+    FormFixture f(diary());
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, typed);
+    QCOMPARE(s.dates(), dates);
+    QCOMPARE(s.count->text(), count);
+
+    // Every letter taken away searches again, down to nothing typed at all.
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        QTest::keyClick(s.edit, Qt::Key_Backspace);
+    QCOMPARE(s.dates(), QStringList());
+    QCOMPARE(s.count->text(), "Введите слова, которые были в записи");
+    s.window->hide();
+    f.form->close();
+}
+
+void TestSearchWindow::showsEachEntryFound()
+{
+    FormFixture f(diary());
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лодка");
+    QCOMPARE(s.list->model()->headerData(0, Qt::Horizontal).toString(), "Дата");
+    QCOMPARE(s.cell(1, 0), kSecond);
+    QCOMPARE(s.cell(1, 1), "Перед пробуждением утром");
+    QCOMPARE(s.cell(1, 2), "8");
+    QCOMPARE(s.cell(1, 3), "Ёлка у причала, лодкой правил старик.");
+    QCOMPARE(s.cell(1, 3, Qt::UserRole + 1), "Ёлка у причала, <b>лодкой</b> правил старик.");
+    QCOMPARE(s.cell(0, 3, Qt::UserRole + 1), "Плыл на <b>лодке</b> по реке.");
+    s.window->hide();
+    f.form->close();
+}
+
+// Text that looks like markup is the user's text: it shows as typed, never as formatting.
+void TestSearchWindow::textShowsAsTyped()
+{
+    FormFixture f(cp1251(entryText(kFirst, "Поздно ночью", "<i>лодка</i> & <img src=x>", "1")));
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лодка ");
+    QCOMPARE(s.cell(0, 3), "<i>лодка</i> & <img src=x>");
+    QCOMPARE(s.cell(0, 3, Qt::UserRole + 1),
+             "&lt;i&gt;<b>лодка</b>&lt;/i&gt; &amp; &lt;img src=x&gt;");
+    s.window->hide();
+    f.form->close();
+}
+
+void TestSearchWindow::opensTheEntryFound_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter in the words: the first result") << "enter";
+    QTest::newRow("Down, Down, Enter") << "down";
+    QTest::newRow("double-click") << "double-click";
+}
+
+void TestSearchWindow::opensTheEntryFound()
+{
+    QFETCH(QString, how);
+    FormFixture f(diary());
+    f.open();
+    f.memo(1)->setPlainText("не сохранено"); // picking a date drops it, as the date list does
+    SearchWindow s(f);
+    typeText(s.edit, "лодка");
+    QString expected = kFirst;
+    if (how == "enter") {
+        QTest::keyClick(s.edit, Qt::Key_Return);
+    } else if (how == "down") {
+        QTest::keyClick(s.edit, Qt::Key_Down);
+        QTest::keyClick(s.list, Qt::Key_Down);
+        QTest::keyClick(s.list, Qt::Key_Return);
+        expected = kSecond;
+    } else {
+        const QRect item = s.list->visualRect(s.list->model()->index(1, 3));
+        // A double-click as the system sends it: a click, then the second press as a double-click.
+        QTest::mouseClick(s.list->viewport(), Qt::LeftButton, {}, item.center());
+        QTest::mouseDClick(s.list->viewport(), Qt::LeftButton, {}, item.center());
+        expected = kSecond;
+    }
+    QCOMPARE(f.dateBox()->currentText(), expected);
+    QCOMPARE(f.dateBox()->ItemIndex(), expected == kFirst ? 0 : 1);
+    QCOMPARE(f.memo(1)->Text(), "");
+    QCOMPARE(f.memo(2)->Text(), expected == kFirst ? "Плыл на лодке по реке."
+                                                   : "Ёлка у причала, лодкой правил старик.");
+    QCOMPARE(f.degree()->text(), expected == kFirst ? "3" : "8");
+    QCOMPARE(f.slider()->value(), expected == kFirst ? 3 : 8);
+    QVERIFY(s.window->isVisible()); // to open the next one
+    s.window->hide();
+    f.form->close();
+}
+
+// The editor saves and deletes while the window is open: the results follow the diary.
+void TestSearchWindow::followsSavesAndDeletes()
+{
+    FormFixture f(diary());
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лодка ");
+    QCOMPARE(s.dates(), QStringList({kFirst, kSecond}));
+
+    f.memo(3)->setPlainText("Лодки у берега");
+    f.trigger("N3"); // today's entry, 11.12.2026
+    QTRY_COMPARE(s.dates(), QStringList({kFirst, kSecond, "11.12.2026"}));
+    QCOMPARE(s.count->text(), "Найдено записей: 3");
+
+    f.dateBox()->SetText(kFirst);
+    f.trigger("N4");
+    QTRY_COMPARE(s.dates(), QStringList({kSecond, "11.12.2026"}));
+    QCOMPARE(s.count->text(), "Найдено записей: 2");
+
+    // Another program rewrites the diary while the window is hidden: shown again, it searches
+    // the diary as it is now.
+    s.window->hide();
+    writeBytes(f.diaryPath(), cp1251(entryText(kThird, "Поздно ночью", "Лодка", "1")));
+    f.trigger("N11");
+    QTRY_COMPARE(s.dates(), QStringList{kThird});
+    s.window->hide();
+    f.form->close();
+}
+
+void TestSearchWindow::escapeClosesAndTheWordsStay()
+{
+    FormFixture f(diary());
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лес");
+    QTest::keyClick(s.edit, Qt::Key_Escape);
+    QVERIFY(!s.window->isVisible());
+    f.trigger("N11");
+    QVERIFY(s.window->isVisible());
+    QCOMPARE(s.edit->text(), "лес");
+    QCOMPARE(s.dates(), QStringList{kThird});
+    QTest::keyClick(s.list, Qt::Key_Escape);
+    QVERIFY(!s.window->isVisible());
+    f.form->close();
+}
+
+VELNORA_GUI_TEST_MAIN(TestSearchWindow)
+#include "tst_searchwindow.moc"

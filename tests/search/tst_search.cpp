@@ -1,0 +1,209 @@
+#include "DiaryBytes.h"
+#include "search/DiaryIndex.h"
+#include "store/IniFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+// An entry as the program writes it, every field given.
+QString entry(const QString &date, const QString &when, const QString &sensations,
+              const QString &description, const QString &seen, const QString &degree = "5")
+{
+    return QStringLiteral("[%1]\r\nСон был=%2\r\nОщущения=%3\r\nОписание=%4\r\nВиденное=%5\r\n"
+                          "Трактовка=\r\nСтепень ОС=%6\r\n")
+        .arg(date, when, sensations, description, seen, degree);
+}
+
+// A few nights with the same things in different forms, a date that is not a date and a header
+// that holds no entry.
+const QString kDiary =
+    entry("01.12.2026", "Поздно ночью", "Покой", "Плыл на лодке по реке.", "Ёлка, мост") +
+    entry("02.12.2026", "Перед пробуждением утром", "Страх", "Лодкой правил старик.", "лестница") +
+    "[пустая]\r\n" + entry("15.11.2026", "Поздно ночью", "", "Шёл по ЛЕСУ к дому.", "") +
+    entry("Новый год", "Вскоре после засыпания", "Радость", "Салют над городом.", "", "7");
+
+// The snippet with its marked words in brackets.
+QString marked(const search::Snippet &s)
+{
+    QString out = s.text;
+    for (qsizetype i = s.marks.size() - 1; i >= 0; --i) {
+        out.insert(s.marks[i].begin + s.marks[i].length, u']');
+        out.insert(s.marks[i].begin, u'[');
+    }
+    return out;
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void finds_data();
+    void finds();
+    void marksTheWordsFound_data();
+    void marksTheWordsFound();
+    void wordsAreThoseOfTheWordList_data();
+    void wordsAreThoseOfTheWordList();
+    void followsTheFileAsItIsNow();
+
+private:
+    QString path() const { return m_dir->filePath("Save.vnx"); }
+    QStringList datesFound(search::DiaryIndex &index, const QString &typed)
+    {
+        index.Refresh();
+        QStringList dates;
+        for (const int e : index.Find(search::ParseQuery(typed)).entries)
+            dates << index.Entries()[size_t(e)].date;
+        return dates;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSearch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSearch::finds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("dates");
+    const QString first = "01.12.2026", second = "02.12.2026", november = "15.11.2026";
+
+    QTest::newRow("nothing typed") << "" << QStringList();
+    QTest::newRow("only blanks and commas") << " , " << QStringList();
+    QTest::newRow("another form") << "лодка " << QStringList{first, second};
+    QTest::newRow("letter case") << "ЛОДКУ " << QStringList{first, second};
+    QTest::newRow("field in capitals") << "лес " << QStringList{november};
+    QTest::newRow("е for ё") << "елка " << QStringList{first};
+    QTest::newRow("ё for е") << "шёл " << QStringList{november};
+    QTest::newRow("е for ё, word still typed") << "ел" << QStringList{first};
+    QTest::newRow("all words must match") << "лодка река " << QStringList{first};
+    QTest::newRow("words in different fields") << "страх старик " << QStringList{second};
+    QTest::newRow("time of night") << "поздно " << QStringList{first, november};
+    QTest::newRow("one word missing") << "лодка лес " << QStringList();
+    QTest::newRow("no such word") << "самолёт " << QStringList();
+    QTest::newRow("word still typed: its beginnings")
+        << "лес" << QStringList{second, november}; // "лестница" as well
+    QTest::newRow("word ended: its forms only") << "лес " << QStringList{november};
+    QTest::newRow("first letters") << "сал" << QStringList{"Новый год"};
+    QTest::newRow("only the last word is a beginning") << "лес лодк" << QStringList();
+    QTest::newRow("date words") << "новый " << QStringList{"Новый год"};
+    QTest::newRow("year") << "2026 " << QStringList{first, second, november};
+    QTest::newRow("month and year") << "12.2026" << QStringList{first, second};
+    QTest::newRow("day and month, no leading zero") << "2.12 " << QStringList{second};
+    QTest::newRow("date being typed") << "15.1" << QStringList{november};
+    QTest::newRow("numbers in another order") << "2026.12 " << QStringList();
+    QTest::newRow("date and a word") << "лодкой 12.2026" << QStringList{first, second};
+    QTest::newRow("a header with no entry") << "пустая " << QStringList();
+    QTest::newRow("the lucidity degree is no word") << "7 " << QStringList();
+}
+
+void TestSearch::finds()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, dates);
+    QVERIFY(writeBytes(path(), cp1251(kDiary)));
+    search::DiaryIndex index(path());
+    QCOMPARE(datesFound(index, typed), dates);
+}
+
+void TestSearch::marksTheWordsFound_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("snippet");
+
+    QTest::newRow("every form marked") << "Лодка, лодку и лодкой."
+                                       << "лодки "
+                                       << "[Лодка], [лодку] и [лодкой].";
+    QTest::newRow("several words") << "Мост над рекой и лодка"
+                                   << "лодка мост "
+                                   << "[Мост] над рекой и [лодка]";
+    QTest::newRow("beginnings of the word typed") << "лес и лестница"
+                                                  << "лес"
+                                                  << "[лес] и [лестница]";
+    QTest::newRow("lines joined by a space") << "Берег.\r\n\r\nЛодка"
+                                             << "лодка "
+                                             << "Берег. [Лодка]";
+    QTest::newRow("long text cut around the first word")
+        << QString("слово ").repeated(20) + "лодка" + QString(" слово").repeated(30) << "лодка "
+        << "…" + QString("слово ").repeated(5) + "[лодка]" + QString(" слово").repeated(12) + "…";
+    QTest::newRow("only the date matched: the text's beginning") << "Тихий вечер"
+                                                                 << "2026 "
+                                                                 << "Тихий вечер";
+}
+
+void TestSearch::marksTheWordsFound()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, typed);
+    QFETCH(QString, snippet);
+    // Written by the store, so that line breaks are stored as the program stores them.
+    {
+        TIniFile ini(path());
+        TIniFile::Batch batch(ini);
+        ini.WriteString("01.12.2026", "Сон был", "Поздно ночью");
+        ini.WriteString("01.12.2026", "Описание", description);
+        batch.Commit();
+    }
+    search::DiaryIndex index(path());
+    index.Refresh();
+    const auto found = index.Find(search::ParseQuery(typed));
+    QCOMPARE(found.entries.size(), 1);
+    QCOMPARE(marked(index.SnippetOf(found.entries[0], found)), snippet);
+}
+
+void TestSearch::wordsAreThoseOfTheWordList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("punctuation") << " ,.- !";
+    QTest::newRow("lines") << "Мост, лодка\r\nчисло 7.";
+    QTest::newRow("hyphens") << "кто-то шёл - туда -дом- a--b";
+    QTest::newRow("other alphabets and marks") << "Ζεύς café naïve 東京 e\u0301 ½ Ⅻ";
+    QTest::newRow("Cyrillic beyond Russian") << "Україна ґанок Ѣ ѣ ҂ Ӂ";
+}
+
+void TestSearch::wordsAreThoseOfTheWordList()
+{
+    QFETCH(QString, text);
+    const auto spans = [](const QList<words::Span> &list) {
+        QList<std::pair<qsizetype, qsizetype>> out;
+        for (const words::Span &s : list)
+            out.append({s.begin, s.length});
+        return out;
+    };
+    QCOMPARE(spans(search::SplitWords(text)), spans(words::Split(text)));
+}
+
+// A save or a delete, by this program or another, is what the next search sees.
+void TestSearch::followsTheFileAsItIsNow()
+{
+    search::DiaryIndex index(path());
+    QCOMPARE(datesFound(index, "лодка "), QStringList()); // no diary yet
+
+    QVERIFY(writeBytes(path(), cp1251(kDiary)));
+    QCOMPARE(datesFound(index, "лодка "), QStringList({"01.12.2026", "02.12.2026"}));
+    QVERIFY(!index.Refresh()); // unchanged: not read again
+
+    // The same size, only a letter changed in place.
+    QByteArray bytes = cp1251(kDiary);
+    bytes.replace(cp1251("Лодкой"), cp1251("Водкой"));
+    QVERIFY(writeBytes(path(), bytes));
+    QCOMPARE(datesFound(index, "лодка "), QStringList{"01.12.2026"});
+
+    QVERIFY(QFile::remove(path()));
+    QCOMPARE(datesFound(index, "лодка "), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
