@@ -254,7 +254,21 @@ def pairs_of(part, line):
             pairs.append((f"{head} {image}", meaning))
         return pairs
     image, _, meaning = line.partition(DASH)
-    return [(image, meaning.rstrip("."))]
+    if part == "short":
+        return [(image, meaning.rstrip("."))]
+    # A capital headword's reading may go on to a second image of its own
+    # after "; ", with a colon before that image's meaning: "КЛЕТКА - ...;
+    # открытая клетка: вы свободны".
+    pairs = []
+    for chunk in meaning.rstrip(".").split("; "):
+        sub_image, colon, sub_meaning = chunk.partition(": ")
+        if pairs and colon and len(sub_image.split()) <= 4:
+            pairs.append((f"{image} {sub_image}", sub_meaning))
+        elif pairs:
+            pairs[-1] = (pairs[-1][0], f"{pairs[-1][1]}; {chunk}")
+        else:
+            pairs.append((image, chunk))
+    return pairs
 
 
 def first_word(text):
@@ -286,7 +300,7 @@ def echoes(image, meaning):
 def report(lines, parts):
     """What an editor of the text wants to see: the size, how the entries are
     built, and what repeats."""
-    def show(title, found, limit=6):
+    def show(title, found, limit=12):
         print(f"{title}: {len(found)}")
         for item in found[:limit]:
             print(f"  {item}")
@@ -321,15 +335,11 @@ def report(lines, parts):
     # "к перемене к лучшему": two "к" in one breath, before any comma.
     show('meanings with two "к"', [m.strip() for name, line in every for _, m in pairs_of(name, line)
                                   if len(K.findall(re.split(r",| или | и | а | но ", m)[0])) > 1])
-    show("meanings that echo their image", [f"{i.strip()} -{m}" for name, line in every
+    show("meanings that echo their image", [f"{i.strip()} - {m.strip()}" for name, line in every
                                            for i, m in pairs_of(name, line) if echoes(i, m)])
     show('entries that say "ты"', [line[:60] for _, line in every if THOU.search(line)])
-    # "ЧИСТАЯ ВОДА - ..., мутная к болезни": a second image whose meaning
-    # follows with no dash.
-    undashed = [seg.strip() for line in parts["capital"]
-                for seg in re.split(r"[,;] ", line.partition(DASH)[2])
-                if K.search(seg) and not K.match(seg.strip()) and DASH not in seg]
-    show("capital part, meanings joined with no dash", undashed)
+    show("capital part, meanings joined with no dash",
+         [seg for line in parts["capital"] for seg in undashed_meanings(line)])
 
     print("meanings repeated more than 3 times:")
     logical = [l for entries in parts.values() for l in entries]
@@ -337,6 +347,37 @@ def report(lines, parts):
         if n <= 3:
             break
         print(f"  {n:3} {meaning}")
+
+
+# Words that take "к" in plain prose: "интерес к чужой жизни", "стремление к
+# переменам", "готовность к новому союзу". A "к" after them is not a meaning.
+GOVERNS_K = re.compile(r"(ние|тие|рие|вие|ость|ство|счёт|путь|тяга|интерес|любовь|подготовка|"
+                       r"принадлежать|привыкнуть|стремиться|тянуться)$")
+# An image is named by an adjective or participle ("мутная", "разбитое") or an
+# action in the infinitive ("потерять", "упасть").
+IMAGE_WORD = re.compile(r"(ая|яя|ое|ее|ый|ий|ой|ые|ие|ую|юю|ть|ти|чь|ться|тись)$")
+
+
+def undashed_meanings(line):
+    """Images of a capital entry that run into their meaning with "к" and no
+    dash: "ВОДА - чистая к здоровью, мутная к болезни", "ГРЯЗЬ - сплетни;
+    упасть в грязь к позору". A clause of plain prose with a "к" in it is not
+    one: the image is a few words that open with an adjective, a participle,
+    an infinitive or the headword itself, and nothing in them takes "к"."""
+    head, _, body = line.partition(DASH)
+    stem = first_word(head)[:4]
+    found = []
+    for clause in re.split(r"[,;:] ", body):
+        clause = clause.strip()
+        k = K.search(clause)
+        if not k:
+            continue
+        image = re.findall(r"[а-яё-]+", clause[:k.start()].lower())
+        if not 1 <= len(image) <= 4 or any(GOVERNS_K.search(w) for w in image):
+            continue
+        if IMAGE_WORD.search(image[0]) or (stem and image[0].startswith(stem)):
+            found.append(clause)
+    return found
 
 
 def repeated_meanings(logical_lines):
