@@ -276,6 +276,12 @@ def first_word(text):
     return words[0] if words else ""
 
 
+def headword_text(part, line):
+    head = line.split(": ", 1)[0] if part == "alphabetical" else line.split(DASH, 1)[0]
+    # "Абажур (бумажный)" is the headword "Абажур".
+    return head.split(" (", 1)[0].strip().lower().replace("ё", "е")
+
+
 def headword_key(part, line):
     head = line.split(": ", 1)[0] if part == "alphabetical" else line.split(DASH, 1)[0]
     # Plural and singular, "Абрикос" and "Абрикосы", are the same headword.
@@ -327,9 +333,15 @@ def report(lines, parts):
         common = ", ".join(f'"{w}" {100 * n / total:.0f}%' for w, n in opens.most_common(8))
         print(f"{name} part, meanings opening with: {common} (of {total})")
 
-    keys = {name: {headword_key(name, l) for l in parts[name]} for name in ("alphabetical", "short", "capital")}
+    # Counted by entries: word for word ("Гроб" and "ГРОБ"), and more loosely
+    # by the first word's stem ("Вода чистая" and "ВОДА", "Абрикосы").
     for a, b in (("short", "alphabetical"), ("capital", "alphabetical"), ("capital", "short")):
-        print(f"{a} headwords also in the {b} part: {len(keys[a] & keys[b])} of {len(keys[a])}")
+        same = {headword_text(b, l) for l in parts[b]}
+        akin = {headword_key(b, l) for l in parts[b]}
+        exact = sum(headword_text(a, l) in same for l in parts[a])
+        loose = sum(headword_key(a, l) in akin for l in parts[a])
+        print(f"{a} entries whose headword the {b} part has: {exact} of {len(parts[a])} "
+              f"(the same first word: {loose})")
 
     every = [(name, line) for name in ("alphabetical", "short", "capital") for line in parts[name]]
     # "к перемене к лучшему": two "к" in one breath, before any comma.
