@@ -206,13 +206,18 @@ def build(src):
         days += wrapped
 
     grouped = []
-    for groups in (short, capital):
+    for path, groups in ((src / "p3.txt", short), (src / "p4.txt", capital)):
         grouped.append([])
         for i, group in enumerate(groups):
             if i:
                 grouped[-1].append("")
             for line in group:
-                grouped[-1] += wrap(line)
+                wrapped = wrap(line)
+                # The short dictionary's entries are one line each: a second
+                # line would read as an entry of its own.
+                if groups is short and len(wrapped) > 1:
+                    raise SourceError(f"{path}: entry wider than the box: {line!r}")
+                grouped[-1] += wrapped
 
     # The title stands in the middle of the text's widest line.
     width = max(map(len, out + days + grouped[0] + grouped[1]))

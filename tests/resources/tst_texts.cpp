@@ -319,6 +319,8 @@ void TextsTest::checkFindsATextApartFromItsSources_data()
     QTest::newRow("line added at the end") << QStringLiteral("append") << QStringLiteral("(end)");
     QTest::newRow("text missing") << QStringLiteral("remove") << QStringLiteral("error:");
     QTest::newRow("source broken") << QStringLiteral("break") << QStringLiteral("no headword");
+    QTest::newRow("short entry wider than the box")
+        << QStringLiteral("wide") << QStringLiteral("entry wider than the box");
     QTest::newRow("headword twice")
         << QStringLiteral("twice") << QStringLiteral("headword 'Гусь' twice, first at line 1");
 }
@@ -347,6 +349,9 @@ void TextsTest::checkFindsATextApartFromItsSources()
         QVERIFY(QFile::remove(text));
     else if (change == QLatin1String("break"))
         writeBytes(dir.filePath("p1.txt"), "Абажур бумажный - к покою.\n");
+    else if (change == QLatin1String("wide"))
+        writeBytes(dir.filePath("p3.txt"),
+                   "Абрикос - мимолётная радость, которая запомнится вам на долгие годы\n");
     else if (change == QLatin1String("twice"))
         writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГусь: гоготать - к ссоре.\n");
 
