@@ -5,10 +5,12 @@ The source folder (default resources/dictionary) holds:
   p1.txt                  the alphabetical dictionary, one entry per line,
                           "Headword: image - meaning; image - meaning."
   p2.txt                  30 paragraphs "1. ..." .. "30. ...", one per line
-  p3.txt                  short dictionary "Image - meaning", letter groups
-                          separated by one empty line
-  p4.txt                  "HEADWORD - meaning", letter groups separated by
-                          one empty line
+  p3.txt                  short dictionary "Image - meaning", one line each
+                          in the box; letter groups separated by one empty
+                          line
+  p4.txt                  "HEADWORD - meaning", where the meaning may go on
+                          "; image: meaning"; letter groups separated by one
+                          empty line
 
 The result is shown read-only in a narrow text box (Memo5, in PT Sans Narrow
 at 11 pixels), so every line is wrapped at spaces to what that box shows whole:
@@ -22,7 +24,9 @@ With --check nothing is written: the text is built in memory and compared with
 OUTPUT; the exit status is 1 when they differ, so that an edit of
 resources/dictionary.txt by hand, or a source edit without a rebuild, is found.
 Either way the script prints the figures an editor of the text wants to see:
-size, pairs per entry, how meanings open, meanings and headwords repeated.
+size, pairs per entry, how meanings open, meanings and headwords repeated,
+and the pairs to rewrite (two "к" in one breath, a meaning that echoes its
+image, "ты" for "вы", an image run into its meaning with no dash).
 """
 
 import argparse
