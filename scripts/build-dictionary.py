@@ -5,10 +5,12 @@ The source folder (default resources/dictionary) holds:
   p1.txt                  the alphabetical dictionary, one entry per line,
                           "Headword: image - meaning; image - meaning."
   p2.txt                  30 paragraphs "1. ..." .. "30. ...", one per line
-  p3.txt                  short dictionary "Image - meaning", letter groups
-                          separated by one empty line
-  p4.txt                  "HEADWORD - meaning", letter groups separated by
-                          one empty line
+  p3.txt                  short dictionary "Image - meaning", one line each
+                          in the box; letter groups separated by one empty
+                          line
+  p4.txt                  "HEADWORD - meaning", where the meaning may go on
+                          "; image: meaning"; letter groups separated by one
+                          empty line
 
 The result is shown read-only in a narrow text box (Memo5, in PT Sans Narrow
 at 11 pixels), so every line is wrapped at spaces to what that box shows whole:
@@ -22,7 +24,9 @@ With --check nothing is written: the text is built in memory and compared with
 OUTPUT; the exit status is 1 when they differ, so that an edit of
 resources/dictionary.txt by hand, or a source edit without a rebuild, is found.
 Either way the script prints the figures an editor of the text wants to see:
-size, pairs per entry, how meanings open, meanings and headwords repeated.
+size, pairs per entry, how meanings open, meanings and headwords repeated,
+and the pairs to rewrite (two "к" in one breath, a meaning that echoes its
+image, "ты" for "вы", an image run into its meaning with no dash).
 """
 
 import argparse
@@ -206,13 +210,18 @@ def build(src):
         days += wrapped
 
     grouped = []
-    for groups in (short, capital):
+    for path, groups in ((src / "p3.txt", short), (src / "p4.txt", capital)):
         grouped.append([])
         for i, group in enumerate(groups):
             if i:
                 grouped[-1].append("")
             for line in group:
-                grouped[-1] += wrap(line)
+                wrapped = wrap(line)
+                # The short dictionary's entries are one line each: a second
+                # line would read as an entry of its own.
+                if groups is short and len(wrapped) > 1:
+                    raise SourceError(f"{path}: entry wider than the box: {line!r}")
+                grouped[-1] += wrapped
 
     # The title stands in the middle of the text's widest line.
     width = max(map(len, out + days + grouped[0] + grouped[1]))
@@ -254,12 +263,32 @@ def pairs_of(part, line):
             pairs.append((f"{head} {image}", meaning))
         return pairs
     image, _, meaning = line.partition(DASH)
-    return [(image, meaning.rstrip("."))]
+    if part == "short":
+        return [(image, meaning.rstrip("."))]
+    # A capital headword's reading may go on to a second image of its own
+    # after "; ", with a colon before that image's meaning: "КЛЕТКА - ...;
+    # открытая клетка: вы свободны".
+    pairs = []
+    for chunk in meaning.rstrip(".").split("; "):
+        sub_image, colon, sub_meaning = chunk.partition(": ")
+        if pairs and colon and len(sub_image.split()) <= 4:
+            pairs.append((f"{image} {sub_image}", sub_meaning))
+        elif pairs:
+            pairs[-1] = (pairs[-1][0], f"{pairs[-1][1]}; {chunk}")
+        else:
+            pairs.append((image, chunk))
+    return pairs
 
 
 def first_word(text):
     words = re.findall(r"[а-яё]+", text.lower())
     return words[0] if words else ""
+
+
+def headword_text(part, line):
+    head = line.split(": ", 1)[0] if part == "alphabetical" else line.split(DASH, 1)[0]
+    # "Абажур (бумажный)" is the headword "Абажур".
+    return head.split(" (", 1)[0].strip().lower().replace("ё", "е")
 
 
 def headword_key(part, line):
@@ -286,7 +315,7 @@ def echoes(image, meaning):
 def report(lines, parts):
     """What an editor of the text wants to see: the size, how the entries are
     built, and what repeats."""
-    def show(title, found, limit=6):
+    def show(title, found, limit=12):
         print(f"{title}: {len(found)}")
         for item in found[:limit]:
             print(f"  {item}")
@@ -313,23 +342,25 @@ def report(lines, parts):
         common = ", ".join(f'"{w}" {100 * n / total:.0f}%' for w, n in opens.most_common(8))
         print(f"{name} part, meanings opening with: {common} (of {total})")
 
-    keys = {name: {headword_key(name, l) for l in parts[name]} for name in ("alphabetical", "short", "capital")}
+    # Counted by entries: word for word ("Гроб" and "ГРОБ"), and more loosely
+    # by the first word's stem ("Вода чистая" and "ВОДА", "Абрикосы").
     for a, b in (("short", "alphabetical"), ("capital", "alphabetical"), ("capital", "short")):
-        print(f"{a} headwords also in the {b} part: {len(keys[a] & keys[b])} of {len(keys[a])}")
+        same = {headword_text(b, l) for l in parts[b]}
+        akin = {headword_key(b, l) for l in parts[b]}
+        exact = sum(headword_text(a, l) in same for l in parts[a])
+        loose = sum(headword_key(a, l) in akin for l in parts[a])
+        print(f"{a} entries whose headword the {b} part has: {exact} of {len(parts[a])} "
+              f"(the same first word: {loose})")
 
     every = [(name, line) for name in ("alphabetical", "short", "capital") for line in parts[name]]
     # "к перемене к лучшему": two "к" in one breath, before any comma.
     show('meanings with two "к"', [m.strip() for name, line in every for _, m in pairs_of(name, line)
                                   if len(K.findall(re.split(r",| или | и | а | но ", m)[0])) > 1])
-    show("meanings that echo their image", [f"{i.strip()} -{m}" for name, line in every
+    show("meanings that echo their image", [f"{i.strip()} - {m.strip()}" for name, line in every
                                            for i, m in pairs_of(name, line) if echoes(i, m)])
     show('entries that say "ты"', [line[:60] for _, line in every if THOU.search(line)])
-    # "ЧИСТАЯ ВОДА - ..., мутная к болезни": a second image whose meaning
-    # follows with no dash.
-    undashed = [seg.strip() for line in parts["capital"]
-                for seg in re.split(r"[,;] ", line.partition(DASH)[2])
-                if K.search(seg) and not K.match(seg.strip()) and DASH not in seg]
-    show("capital part, meanings joined with no dash", undashed)
+    show("capital part, meanings joined with no dash",
+         [seg for line in parts["capital"] for seg in undashed_meanings(line)])
 
     print("meanings repeated more than 3 times:")
     logical = [l for entries in parts.values() for l in entries]
@@ -337,6 +368,37 @@ def report(lines, parts):
         if n <= 3:
             break
         print(f"  {n:3} {meaning}")
+
+
+# Words that take "к" in plain prose: "интерес к чужой жизни", "стремление к
+# переменам", "готовность к новому союзу". A "к" after them is not a meaning.
+GOVERNS_K = re.compile(r"(ние|тие|рие|вие|ость|ство|счёт|путь|тяга|интерес|любовь|подготовка|"
+                       r"принадлежать|привыкнуть|стремиться|тянуться)$")
+# An image is named by an adjective or participle ("мутная", "разбитое") or an
+# action in the infinitive ("потерять", "упасть").
+IMAGE_WORD = re.compile(r"(ая|яя|ое|ее|ый|ий|ой|ые|ие|ую|юю|ть|ти|чь|ться|тись)$")
+
+
+def undashed_meanings(line):
+    """Images of a capital entry that run into their meaning with "к" and no
+    dash: "ВОДА - чистая к здоровью, мутная к болезни", "ГРЯЗЬ - сплетни;
+    упасть в грязь к позору". A clause of plain prose with a "к" in it is not
+    one: the image is a few words that open with an adjective, a participle,
+    an infinitive or the headword itself, and nothing in them takes "к"."""
+    head, _, body = line.partition(DASH)
+    stem = first_word(head)[:4]
+    found = []
+    for clause in re.split(r"[,;:] ", body):
+        clause = clause.strip()
+        k = K.search(clause)
+        if not k:
+            continue
+        image = re.findall(r"[а-яё-]+", clause[:k.start()].lower())
+        if not 1 <= len(image) <= 4 or any(GOVERNS_K.search(w) for w in image):
+            continue
+        if IMAGE_WORD.search(image[0]) or (stem and image[0].startswith(stem)):
+            found.append(clause)
+    return found
 
 
 def repeated_meanings(logical_lines):

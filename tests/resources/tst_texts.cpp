@@ -158,6 +158,21 @@ QStringList thouLines(const QStringList &lines)
     return found;
 }
 
+// The items the script lists under one of its figures ("title: N" and then "  item" lines).
+QStringList listedUnder(const QString &output, const QString &title)
+{
+    QStringList items;
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    qsizetype i = 0;
+    while (i < lines.size() && !lines.at(i).startsWith(title + QLatin1String(": ")))
+        ++i;
+    if (i == lines.size())
+        return {QStringLiteral("(no figure \"%1\")").arg(title)};
+    while (++i < lines.size() && lines.at(i).startsWith(QLatin1String("  ")))
+        items << lines.at(i).trimmed();
+    return items;
+}
+
 bool isAllCaps(const QString &word)
 {
     return word.size() > 1 && word == word.toUpper() && word != word.toLower();
@@ -180,6 +195,8 @@ private slots:
     void dictionaryIsWhatItsSourcesBuild();
     void checkFindsATextApartFromItsSources_data();
     void checkFindsATextApartFromItsSources();
+    void figuresFindWeakPairs_data();
+    void figuresFindWeakPairs();
 
     void readerIsAddressedAsVy_data();
     void readerIsAddressedAsVy();
@@ -302,6 +319,8 @@ void TextsTest::checkFindsATextApartFromItsSources_data()
     QTest::newRow("line added at the end") << QStringLiteral("append") << QStringLiteral("(end)");
     QTest::newRow("text missing") << QStringLiteral("remove") << QStringLiteral("error:");
     QTest::newRow("source broken") << QStringLiteral("break") << QStringLiteral("no headword");
+    QTest::newRow("short entry wider than the box")
+        << QStringLiteral("wide") << QStringLiteral("entry wider than the box");
     QTest::newRow("headword twice")
         << QStringLiteral("twice") << QStringLiteral("headword 'Гусь' twice, first at line 1");
 }
@@ -330,6 +349,9 @@ void TextsTest::checkFindsATextApartFromItsSources()
         QVERIFY(QFile::remove(text));
     else if (change == QLatin1String("break"))
         writeBytes(dir.filePath("p1.txt"), "Абажур бумажный - к покою.\n");
+    else if (change == QLatin1String("wide"))
+        writeBytes(dir.filePath("p3.txt"),
+                   "Абрикос - мимолётная радость, которая запомнится вам на долгие годы\n");
     else if (change == QLatin1String("twice"))
         writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГусь: гоготать - к ссоре.\n");
 
@@ -341,6 +363,61 @@ void TextsTest::checkFindsATextApartFromItsSources()
     QCOMPARE(QFile::exists(text), change != QLatin1String("remove")); // a check writes nothing
     if (!before.isNull())
         QCOMPARE(readBytes(text), before);
+}
+
+// The figures point an editor at pairs to rewrite: an image that runs into its meaning with no
+// dash, a meaning that only repeats its image. Prose that merely uses "к", and a second image
+// given its meaning after a colon, are not such pairs.
+void TextsTest::figuresFindWeakPairs_data()
+{
+    QTest::addColumn<QByteArray>("alphabetical");
+    QTest::addColumn<QByteArray>("capital");
+    QTest::addColumn<QStringList>("undashed");
+    QTest::addColumn<QStringList>("echoes");
+
+    const QByteArray plainAlphabetical = "Гусь: видеть - к гостям.\n";
+    QTest::newRow("second images with no dash")
+        << plainAlphabetical
+        << QByteArray("ВОДА - чистая к здоровью, мутная к болезни\n"
+                      "ЛУЖА - сплетни; упасть в грязь к позору\n")
+        << QStringList{QStringLiteral("чистая к здоровью"), QStringLiteral("мутная к болезни"),
+                       QStringLiteral("упасть в грязь к позору")}
+        << QStringList();
+    QTest::newRow("prose with к")
+        << plainAlphabetical
+        << QByteArray("АВТОСТОП - надежда, что кто-то подвезёт вас к цели без ваших усилий\n"
+                      "НАГОТА - стремление к искренности или страх разоблачения\n"
+                      "ПОДОЗРЕНИЕ - недоверие к людям растёт из давней обиды\n"
+                      "ВЗВЕШИВАНИЕ - строгий счёт к себе\n")
+        << QStringList() << QStringList();
+    QTest::newRow("second image after a colon")
+        << plainAlphabetical
+        << QByteArray("КЛЕТКА - страхи держат крепче прутьев; открытая клетка: вы свободны\n")
+        << QStringList() << QStringList();
+    QTest::newRow("meanings that repeat the image")
+        << QByteArray("Кепка: потерять - к мелкой потере; найти - к обновке.\n")
+        << QByteArray("ИЗМЕНА - измена себе: вы теряете своё\n") << QStringList()
+        << QStringList{QStringLiteral("Кепка потерять - к мелкой потере"),
+                       QStringLiteral("ИЗМЕНА - измена себе: вы теряете своё")};
+}
+
+void TextsTest::figuresFindWeakPairs()
+{
+    QFETCH(QByteArray, alphabetical);
+    QFETCH(QByteArray, capital);
+    QFETCH(QStringList, undashed);
+    QFETCH(QStringList, echoes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSources(dir.path());
+    writeBytes(dir.filePath("p1.txt"), alphabetical);
+    writeBytes(dir.filePath("p4.txt"), capital);
+    const Run run = buildScript({dir.path(), QStringLiteral("-o"), dir.filePath("dictionary.txt")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QCOMPARE(listedUnder(run.output, QStringLiteral("capital part, meanings joined with no dash")),
+             undashed);
+    QCOMPARE(listedUnder(run.output, QStringLiteral("meanings that echo their image")), echoes);
 }
 
 void TextsTest::readerIsAddressedAsVy_data()
