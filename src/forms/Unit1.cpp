@@ -5,6 +5,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "store/DiaryHome.h"
 #include "store/IniFile.h"
 
 #include <QFile>
@@ -23,7 +24,6 @@ constexpr int kNarrow = 255;
 constexpr int kWide = 521;
 constexpr int kClientHeight = 415;
 
-const QString kDiaryFileName = QStringLiteral("Save.vnx");
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
 
 // Keys of an entry's section, in the order a new entry receives them.
@@ -115,7 +115,10 @@ void TForm1::resizeEvent(QResizeEvent *event)
 void TForm1::FormCreate()
 {
     delete DiaryFile;
-    DiaryFile = new TIniFile(ExtractFilePath(Application->ExeName()) + kDiaryFileName);
+    // Beside the program when that is the user's own folder, else in the user's data folder, which
+    // the first save makes (the program's own folder is always there already).
+    DiaryFile = new TIniFile(DiaryFileName(ExtractFilePath(Application->ExeName())),
+                             TIniFile::Folder::CreatePrivate);
     ComboBox1->SetText(DateToStr(Date()));
     SetWidth(kNarrow);
     LoadEntry();
