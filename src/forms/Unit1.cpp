@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 TForm1 *Form1 = nullptr;
@@ -76,6 +77,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
+    // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
+    connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
+            [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });
