@@ -9,6 +9,7 @@
 #include "store/IniFile.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -54,6 +55,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (QLabel *label : GroupBox1->findChildren<QLabel *>())
         label->adjustSize();
     Label8->adjustSize();
+    // The keyboard lands on a drop-down box's typing line: a screen reader names it as the box.
+    for (TComboBox *box : {ComboBox1, ComboBox2}) {
+        box->lineEdit()->setAccessibleName(box->accessibleName());
+        box->lineEdit()->setAccessibleDescription(box->toolTip());
+    }
     // The dictionary is a quarter of a million characters: it is put in place just after the
     // window is up, so that the window does not wait for it. It stays out of sight until asked
     // for; "Идет загрузка сонника..." under it says what is going on meanwhile.
