@@ -68,6 +68,10 @@ class Session:
             "LC_ALL": "C.UTF-8",
             "TZ": "UTC",
         }
+        # A sanitizer build is told what the test run was told.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(self.extra_env)
         self.process = subprocess.Popen([self.program], env=env, cwd=self.home)
         self.app = wait_for("the program on the accessibility bus", self._find_app)
