@@ -62,7 +62,7 @@ QString homeFromUserList()
 QString dataFolder()
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (QDir::isAbsolutePath(dataHome))
+    if (isUsableFolderName(dataHome))
         return QDir::cleanPath(dataHome);
     QString home = qEnvironmentVariable("HOME");
     if (!isUsableFolderName(home))

@@ -19,8 +19,9 @@
 // data folder, never in /usr/bin. A shared folder such as /tmp, writable by all but owned by
 // none of them, is nobody's diary folder either.
 //
-// The data folder is $XDG_DATA_HOME when that is an absolute path, or else .local/share in the
-// home folder: $HOME, or the home the system's user list gives when HOME is unset, relative or
+// The data folder is $XDG_DATA_HOME when that is an absolute path other than "/", or else
+// .local/share in the home folder: $HOME, or the home the system's user list gives when HOME is
+// unset, relative or
 // "/". With no home at all the diary stays beside the program, where a save is refused with a
 // message naming the file if the folder cannot be written; it is never put in "/" or in the
 // current folder.

@@ -35,7 +35,7 @@ enum class Folder {
     OptMissing,  // a folder under /opt that is not there
 };
 enum class Who { Me, OrdinaryUser };
-enum class Env { Home, NoHome, HomeIsRoot, DataHome, RelativeDataHome };
+enum class Env { Home, NoHome, HomeIsRoot, DataHome, RelativeDataHome, DataHomeIsRoot };
 enum class Place { Beside, DataFolder, UserListHome, DataHomeFolder };
 
 bool isRoot()
@@ -172,6 +172,9 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise_data
     QTest::newRow("relative XDG_DATA_HOME is ignored")
         << Folder::OwnReadOnly << false << Who::OrdinaryUser << Env::RelativeDataHome
         << Place::DataFolder;
+    QTest::newRow("XDG_DATA_HOME is the root folder")
+        << Folder::OwnReadOnly << false << Who::OrdinaryUser << Env::DataHomeIsRoot
+        << Place::DataFolder;
     QTest::newRow("XDG_DATA_HOME, own writable folder")
         << Folder::Own << false << Who::OrdinaryUser << Env::DataHome << Place::Beside;
 }
@@ -240,6 +243,9 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
         break;
     case Env::RelativeDataHome:
         qputenv("XDG_DATA_HOME", "data");
+        break;
+    case Env::DataHomeIsRoot:
+        qputenv("XDG_DATA_HOME", "/");
         break;
     }
 
