@@ -44,6 +44,8 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except (s.Timeout, RuntimeError, LookupError, OSError) as error:
-        print("FAIL:", error)
+    except Exception as error:  # pyatspi's own errors among them
+        # A save the program refused shows a modal message box, which holds up its answer on
+        # the bus: a missing reply then means the entry was not saved.
+        print("FAIL: the entry could not be saved through the accessibility bus:", error)
         sys.exit(1)
