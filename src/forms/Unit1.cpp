@@ -9,10 +9,13 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "store/DiaryHome.h"
 #include "store/IniFile.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 TForm1 *Form1 = nullptr;
@@ -27,7 +30,6 @@ constexpr int kNarrow = 255;
 constexpr int kWide = 521;
 constexpr int kClientHeight = 415;
 
-const QString kDiaryFileName = QStringLiteral("Save.vnx");
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
 
 // Keys of an entry's section, in the order a new entry receives them.
@@ -57,6 +59,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (QLabel *label : GroupBox1->findChildren<QLabel *>())
         label->adjustSize();
     Label8->adjustSize();
+    // The keyboard lands on a drop-down box's typing line: a screen reader names it as the box.
+    for (TComboBox *box : {ComboBox1, ComboBox2}) {
+        box->lineEdit()->setAccessibleName(box->accessibleName());
+        box->lineEdit()->setAccessibleDescription(box->toolTip());
+    }
     // The dictionary is a quarter of a million characters: it is put in place just after the
     // window is up, so that the window does not wait for it. It stays out of sight until asked
     // for; "Идет загрузка сонника..." under it says what is going on meanwhile.
@@ -93,6 +100,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N11, &QAction::triggered, this, &TForm1::N11Click);
     Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
     Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
+    // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
+    connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
+            [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });
@@ -132,7 +142,10 @@ void TForm1::resizeEvent(QResizeEvent *event)
 void TForm1::FormCreate()
 {
     delete DiaryFile;
-    DiaryFile = new TIniFile(ExtractFilePath(Application->ExeName()) + kDiaryFileName);
+    // Beside the program when that is the user's own folder, else in the user's data folder, which
+    // the first save makes (the program's own folder is always there already).
+    DiaryFile = new TIniFile(DiaryFileName(ExtractFilePath(Application->ExeName())),
+                             TIniFile::Folder::CreatePrivate);
     ComboBox1->SetText(DateToStr(Date()));
     SetWidth(kNarrow);
     LoadEntry();

@@ -515,9 +515,29 @@ bool syncFolder(const QString &fileName)
     return ok;
 }
 
-void writeAtomically(const QString &fileName, const Edit &edit)
+// Makes the folder and whichever of its parents are missing, each readable by its owner only: a
+// folder that holds a diary says, by its mere contents, more than a stranger should see.
+bool makePrivateFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at);
+         at = QFileInfo(at).absolutePath()) {
+        if (at == QDir::rootPath())
+            return false;
+        missing.prepend(at);
+    }
+    for (const QString &at : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(at).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+void writeAtomically(const QString &fileName, const Edit &edit, TIniFile::Folder folder)
 {
     const QFileInfo target = savedFile(fileName);
+    if (folder == TIniFile::Folder::CreatePrivate && !makePrivateFolder(target.absolutePath()))
+        failWrite(fileName);
     removeLeftovers(target);
     const QString staging = target.absoluteFilePath() + kStagingSuffix;
     QSaveFile file(staging);
@@ -616,7 +636,9 @@ private:
 
 using namespace inifile;
 
-TIniFile::TIniFile(const QString &FileName) : m_fileName(FileName) {}
+TIniFile::TIniFile(const QString &FileName, Folder folder) : m_fileName(FileName), m_folder(folder)
+{
+}
 
 // What the read operations know of the file between two looks at it: where its sections are.
 // The section headers are found by reading the file once through a small buffer, so that years
@@ -911,7 +933,8 @@ void TIniFile::change(TextToChange &changing, const Splice &splice)
     if (!m_batching) {
         const QByteArrayView whole(fresh->data);
         writeAtomically(m_fileName,
-                        Edit{whole.first(splice.begin), splice.bytes, whole.sliced(splice.end)});
+                        Edit{whole.first(splice.begin), splice.bytes, whole.sliced(splice.end)},
+                        m_folder);
         return;
     }
     if (!m_unsaved)
@@ -926,7 +949,7 @@ void TIniFile::commit()
         return;
     checkWritable(m_fileName);
     m_snapshot.reset();
-    writeAtomically(m_fileName, Edit{m_unsaved->data, {}, {}});
+    writeAtomically(m_fileName, Edit{m_unsaved->data, {}, {}}, m_folder);
 }
 
 void TIniFile::endBatch()

@@ -67,7 +67,13 @@ class TextToChange;
 class TIniFile
 {
 public:
-    explicit TIniFile(const QString &FileName);
+    // Whether a save may make the file's folder when it is missing. Normally it must be there
+    // already, and a save into a missing folder is refused like any other; a diary kept in the
+    // user's data folder has the folder, and its missing parents, made by its first save, each
+    // with mode 0700.
+    enum class Folder { MustExist, CreatePrivate };
+
+    explicit TIniFile(const QString &FileName, Folder folder = Folder::MustExist);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
@@ -106,6 +112,7 @@ private:
     void endBatch();
 
     QString m_fileName;
+    Folder m_folder;
     mutable std::shared_ptr<const Snapshot> m_snapshot;
     bool m_batching = false;
     std::unique_ptr<inifile::Text> m_unsaved; // the file as the batch has changed it, unsaved
