@@ -75,6 +75,7 @@ QCategoryAxis *monthAxis(const QList<stats::Month> &months, const QWidget *windo
     auto *axis = new QCategoryAxis();
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     axis->setRange(-0.5, double(std::max<qsizetype>(months.size(), 1)) - 0.5);
+    axis->setStartValue(-0.5); // else the first month's name is centred off its bar, from 0
     QString title = QStringLiteral("Месяц");
     if (!months.isEmpty() && months.size() <= 12) {
         for (qsizetype i = 0; i < months.size(); ++i)
