@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QToolButton>
 
 TForm4 *Form4 = nullptr;
 
@@ -173,6 +174,9 @@ TForm4::TForm4(QWidget *parent) : QWidget(parent)
     header->resizeSection(0, 76);
     header->resizeSection(1, 170);
     header->resizeSection(2, 30);
+    // The line edit's own button that empties it.
+    for (QToolButton *clear : Edit1->findChildren<QToolButton *>())
+        clear->setAccessibleName(QStringLiteral("Очистить"));
     Edit1->installEventFilter(this);
     ListView1->installEventFilter(this);
 

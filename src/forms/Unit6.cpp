@@ -34,8 +34,14 @@ QFont titleFont(const QWidget *window)
     return font;
 }
 
-QChart *newChart(QChartView *view, const QString &title)
+// A screen reader cannot see the bars: the chart is named by its title and describes its
+// figures in words, one "what: how many" after another.
+QChart *newChart(QChartView *view, const QString &title, const QStringList &figures)
 {
+    view->setAccessibleName(title);
+    view->viewport()->setAccessibleName(title); // the keyboard may land on either
+    view->setAccessibleDescription(figures.isEmpty() ? QStringLiteral("нет записей")
+                                                     : figures.join(QStringLiteral("; ")));
     auto *chart = new QChart();
     chart->setTitle(title);
     chart->setTitleFont(titleFont(view));
@@ -48,6 +54,11 @@ QChart *newChart(QChartView *view, const QString &title)
     view->setRenderHint(QPainter::Antialiasing);
     delete old;
     return chart;
+}
+
+QString monthName(const stats::Month &m)
+{
+    return kMonths[m.first.month() - 1] + QLatin1Char(' ') + QString::number(m.first.year());
 }
 
 void styleAxis(QAbstractAxis *axis, const QWidget *window, const QString &title)
@@ -64,6 +75,7 @@ QCategoryAxis *monthAxis(const QList<stats::Month> &months, const QWidget *windo
     auto *axis = new QCategoryAxis();
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     axis->setRange(-0.5, double(std::max<qsizetype>(months.size(), 1)) - 0.5);
+    axis->setStartValue(-0.5); // else the first month's name is centred off its bar, from 0
     QString title = QStringLiteral("Месяц");
     if (!months.isEmpty() && months.size() <= 12) {
         for (qsizetype i = 0; i < months.size(); ++i)
@@ -148,13 +160,15 @@ void TForm6::ShowFigures(const stats::Figures &figures)
 {
     // Entries per month.
     {
-        QChart *chart = newChart(ChartView1, QStringLiteral("Записей в месяц"));
         auto *set = new QBarSet(QStringLiteral("Записей"));
+        QStringList said;
         int largest = 0;
         for (const stats::Month &m : figures.months) {
             *set << m.entries;
             largest = std::max(largest, m.entries);
+            said << QStringLiteral("%1: %2").arg(monthName(m)).arg(m.entries);
         }
+        QChart *chart = newChart(ChartView1, QStringLiteral("Записей в месяц"), said);
         auto *series = new QBarSeries();
         series->append(set);
         series->setBarWidth(0.8);
@@ -169,14 +183,19 @@ void TForm6::ShowFigures(const stats::Figures &figures)
     }
     // Average lucidity per month; a month without a degree to count has no point.
     {
-        QChart *chart = newChart(ChartView2, QStringLiteral("Средняя степень осознанности"));
         auto *series = new QLineSeries();
         series->setName(QStringLiteral("Средняя степень"));
         series->setPointsVisible(true);
+        QStringList said;
         for (qsizetype i = 0; i < figures.months.size(); ++i) {
-            if (figures.months[i].hasAverage())
-                series->append(double(i), figures.months[i].averageLucidity());
+            const stats::Month &m = figures.months[i];
+            if (m.hasAverage()) {
+                series->append(double(i), m.averageLucidity());
+                said << QStringLiteral("%1: %2").arg(
+                    monthName(m), QLocale().toString(m.averageLucidity(), 'f', 1));
+            }
         }
+        QChart *chart = newChart(ChartView2, QStringLiteral("Средняя степень осознанности"), said);
         chart->addSeries(series);
         chart->legend()->hide();
         QAbstractAxis *x = monthAxis(figures.months, this);
@@ -192,15 +211,21 @@ void TForm6::ShowFigures(const stats::Figures &figures)
     }
     // The time of night, as shares of all entries.
     {
-        QChart *chart = newChart(ChartView3, QStringLiteral("Когда снились сны"));
         auto *set = new QBarSet(QStringLiteral("Доля"));
         QStringList times;
-        for (int t = stats::TimesOfNight - 1; t >= 0; --t) {
+        const auto share = [&figures](int t) {
             const int count = figures.timesOfNight[size_t(t)];
-            *set << (figures.entries > 0 ? std::round(100.0 * count / figures.entries) : 0.0);
-        }
-        for (int t = 0; t < stats::TimesOfNight; ++t)
+            return figures.entries > 0 ? std::round(100.0 * count / figures.entries) : 0.0;
+        };
+        for (int t = stats::TimesOfNight - 1; t >= 0; --t)
+            *set << share(t);
+        QStringList said;
+        for (int t = 0; t < stats::TimesOfNight; ++t) {
             times << stats::TimeOfNightName(stats::TimeOfNight(t));
+            if (figures.entries > 0)
+                said << QStringLiteral("%1: %2 %").arg(times.back()).arg(share(t));
+        }
+        QChart *chart = newChart(ChartView3, QStringLiteral("Когда снились сны"), said);
         QHorizontalBarSeries *series = lyingBars(set, this);
         series->setLabelsFormat(QStringLiteral("@value %"));
         chart->addSeries(series);
@@ -218,16 +243,18 @@ void TForm6::ShowFigures(const stats::Figures &figures)
     }
     // The things seen most often, the most on top.
     {
-        QChart *chart = newChart(ChartView4, QStringLiteral("Чаще всего виденное"));
         auto *set = new QBarSet(QStringLiteral("Снов"));
         QStringList things;
+        QStringList said;
         int largest = 0;
         for (auto it = figures.seen.crbegin(); it != figures.seen.crend(); ++it)
             *set << it->count;
         for (const stats::SeenThing &thing : figures.seen) {
             things << thing.word;
             largest = std::max(largest, thing.count);
+            said << QStringLiteral("%1: %2").arg(thing.word).arg(thing.count);
         }
+        QChart *chart = newChart(ChartView4, QStringLiteral("Чаще всего виденное"), said);
         QHorizontalBarSeries *series = lyingBars(set, this);
         chart->addSeries(series);
         chart->legend()->hide();

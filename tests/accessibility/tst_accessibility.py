@@ -44,6 +44,9 @@ MAIN_WINDOW = [
     ("menu item", "Помощь", None),
     ("menu item", "Статья", None),
     ("menu item", "О проге...", None),
+    ("menu item", "Найти...", None),
+    ("menu item", "Статистика", None),
+    ("menu item", "Толковать виденное", None),
 ]
 # The status panels are named by what they show; the description says what that is.
 STATUS_PANELS = [
@@ -62,6 +65,36 @@ ABOUT = [
     ("label", "Мирон Снегов", "sny@example.org"),
     ("text", "E-Mail:", "Пишите насчет глюков и с предложениями"),
     ("push button", "Ok", None),
+]
+
+SEARCH = [
+    ("filler", "Поиск по дневнику", None),
+    ("text", "Найти:", "Слова в любой форме; запись находится, когда в ней есть все слова. "
+                       "Можно искать и по дате: 12.2026"),
+    ("tree", "Найденные записи", "Enter или двойной щелчок открывает запись"),
+    ("push button", "Очистить", None),
+    ("label", "Найдено записей: 1", "Сколько записей найдено"),
+]
+STATISTICS = [
+    ("filler", "Статистика", None),
+    ("page tab", "По месяцам", None),
+    ("page tab", "Осознанность", None),
+    ("page tab", "Время сна", None),
+    ("page tab", "Виденное", None),
+    ("filler", "Графики", None),
+    ("filler", "Записей в месяц", None),
+    ("filler", "Средняя степень осознанности", None),
+    ("filler", "Когда снились сны", "Вскоре после засыпания: 0 %; Поздно ночью: 100 %; "
+                                    "Перед пробуждением утром: 0 %; другое: 0 %"),
+    ("filler", "Чаще всего виденное", "мост: 1"),
+    ("label", "без даты: 0", "Записей, у которых нет даты"),
+    ("label", "степень не от 0 до 10: 0",
+     "Записей, у которых степень осознанности не число от 0 до 10"),
+    ("label", "записей: 1", "Всего записей в дневнике"),
+]
+INTERPRETATION = [
+    ("filler", "Толкование виденного", None),
+    ("label", "Толкование виденного", "Что говорит сонник о виденном во сне"),
 ]
 
 failures = []
@@ -111,11 +144,29 @@ def main():
 
             # An entry written and saved through the accessibility bus alone.
             session.type_into("text", "Описание сна (действие) :", "Шёл по мосту")
+            session.type_into("text", "Виденные во сне предметы, лица, цвета :", "мост")
             session.press("Сохранить")
             diary = os.path.join(home, "Save.vnx")
             saved = "Описание=Шёл по мосту\r\n".encode("cp1251")
             s.wait_for("the entry in Save.vnx", lambda: os.path.exists(diary)
                        and saved in open(diary, "rb").read())
+
+            # The windows opened from the menus, each checked while it is on screen.
+            session.press("Найти...")
+            session.type_into("text", "Найти:", "мосты")
+            s.wait_for("the entry found", lambda: session.find("label", "Найдено записей: 1"))
+            check(session, SEARCH, "search")
+            check_nothing_focusable_is_nameless(session, "search")
+
+            session.press("Статистика")
+            s.wait_for("the statistics", lambda: session.find("filler", "Статистика"))
+            check(session, STATISTICS, "statistics")
+            check_nothing_focusable_is_nameless(session, "statistics")
+
+            session.press("Толковать виденное")
+            s.wait_for("the reading", lambda: session.find("filler", "Толкование виденного"))
+            check(session, INTERPRETATION, "reading of what was seen")
+            check_nothing_focusable_is_nameless(session, "reading of what was seen")
     except (s.Timeout, RuntimeError, LookupError) as error:
         failures.append(str(error))
     finally:

@@ -71,6 +71,7 @@ private slots:
     void readsTheDiaryAfreshEachTimeItIsShown();
     void oneWindowShownAgain();
     void chartsAreReadable();
+    void chartsTellTheirFiguresInWords();
     void datesAreReadInTheFormatTheEditorWrites_data();
     void datesAreReadInTheFormatTheEditorWrites();
 };
@@ -88,6 +89,13 @@ void TestStatistics::showsTheDiarysFigures()
     QCOMPARE(labelsOf(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)),
              (QStringList{"ноя", "дек", "янв"}));
     QCOMPARE(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)->titleText(), "2025–2026");
+    // Each month's name stands under its own bar, the first one too.
+    auto *months =
+        qobject_cast<QCategoryAxis *>(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0));
+    for (int i = 0; i < months->count(); ++i) {
+        const QString month = months->categoriesLabels().at(i);
+        QCOMPARE((months->startValue(month) + months->endValue(month)) / 2, qreal(i));
+    }
 
     // A month without a degree to average has no point.
     const auto *line = qobject_cast<QLineSeries *>(chartOf(&statistics, 2)->series().value(0));
@@ -184,6 +192,32 @@ void TestStatistics::chartsAreReadable()
                      qPrintable(tabs->tabText(n - 1) + ": " + labelsOf(axis).join(", ")));
         }
     }
+    statistics.hide();
+}
+
+// A screen reader cannot see the bars: each chart is named by its title and says its figures.
+void TestStatistics::chartsTellTheirFiguresInWords()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    TForm6 statistics;
+    f.trigger("N12");
+    const auto view = [&statistics](int n) {
+        return statistics.findChild<QChartView *>(QStringLiteral("ChartView%1").arg(n));
+    };
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(view(n)->accessibleName(), view(n)->chart()->title());
+    QCOMPARE(view(1)->accessibleDescription(), "ноя 2025: 1; дек 2025: 0; янв 2026: 2");
+    QCOMPARE(view(2)->accessibleDescription(), "ноя 2025: 2,0; янв 2026: 6,0");
+    QCOMPARE(view(3)->accessibleDescription(), "Вскоре после засыпания: 25 %; Поздно ночью: 50 %; "
+                                               "Перед пробуждением утром: 0 %; другое: 25 %");
+    QCOMPARE(view(4)->accessibleDescription(), "лодка: 3; достопримечательность: 1; мост: 1");
+
+    // A diary with nothing to count says so rather than nothing.
+    writeBytes(f.diaryPath(), QByteArray());
+    f.trigger("N12");
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(view(n)->accessibleDescription(), "нет записей");
     statistics.hide();
 }
 
