@@ -28,7 +28,7 @@ while getopts "n:b:d:h" opt; do
     b) build=$(cd "$OPTARG" && pwd) ;;
     d) display=$OPTARG ;;
     *)
-        sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
     esac
