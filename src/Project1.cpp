@@ -1,7 +1,6 @@
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
-#include "forms/Unit5.h"
 #include "rtl/Forms.h"
 
 int main(int argc, char *argv[])
@@ -12,6 +11,5 @@ int main(int argc, char *argv[])
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->CreateForm(Form3);
-    Application->CreateForm(Form5);
     return Application->Run();
 }

@@ -1,13 +1,16 @@
 // velnora_mapwait: starts a program and prints how long it took, in milliseconds, from just
 // before the program is started to the moment the X server maps its top-level window.
 //
-//   velnora_mapwait [--title TITLE] [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   velnora_mapwait [--title TITLE] [--timeout SECONDS] [--cpu] -- PROGRAM [ARGS...]
 //
 // Meant for a bare X server without a window manager (Xvfb), where top-level windows are children
 // of the root window: the tool listens for the root's substructure events before it starts the
 // program, so nothing can be missed and no polling is involved. The same fork and exec is paid for
 // by every program measured. With --title only a window of that title counts (_NET_WM_NAME, else
-// WM_NAME). Once the window is mapped, or on failure, the program is ended (SIGTERM, then SIGKILL).
+// WM_NAME). With --cpu a second figure follows: the processor time the program had used by then,
+// in milliseconds (all its threads, from /proc/PID/task/*/schedstat). On a machine shared with
+// other work the first figure includes waiting for a processor; the second does not. Once the
+// window is mapped, or on failure, the program is ended (SIGTERM, then SIGKILL).
 //
 // Exit status: 0 measured, 1 timed out, 2 the program ended before mapping, 3 usage or X error.
 #include <X11/Xatom.h>
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,6 +81,24 @@ int ignoreErrors(Display *, XErrorEvent *)
     return 0;
 }
 
+// Processor time used so far by every thread of the process, in milliseconds; -1 if unknown.
+double cpuTime(pid_t pid)
+{
+    std::error_code error;
+    double total = 0.0;
+    bool any = false;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long runNs = 0;
+        if (schedstat >> runNs) {
+            total += double(runNs) / 1e6;
+            any = true;
+        }
+    }
+    return any ? total : -1.0;
+}
+
 void endChild(pid_t pid)
 {
     kill(pid, SIGTERM);
@@ -90,9 +113,8 @@ void endChild(pid_t pid)
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: velnora_mapwait [--title TITLE] [--timeout SECONDS] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: velnora_mapwait [--title TITLE] [--timeout SECONDS] [--cpu] -- "
+                         "PROGRAM [ARGS...]\n");
     return 3;
 }
 
@@ -102,12 +124,17 @@ int main(int argc, char *argv[])
 {
     std::optional<std::string> wanted;
     double timeout = 30.0;
+    bool withCpu = false;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string arg = argv[first];
         if (arg == "--") {
             ++first;
             break;
+        }
+        if (arg == "--cpu") {
+            withCpu = true;
+            continue;
         }
         if (first + 1 >= argc)
             return usage();
@@ -158,6 +185,7 @@ int main(int argc, char *argv[])
     const double deadline = start + timeout * 1e3;
     int status = 1;
     double mappedAt = 0.0;
+    double cpuAtMap = -1.0;
     while (status == 1) {
         while (XPending(display)) {
             XEvent event;
@@ -168,6 +196,7 @@ int main(int argc, char *argv[])
             } else if (event.type == MapNotify && event.xmap.event == root) {
                 if (matches(event.xmap.window)) {
                     mappedAt = now();
+                    cpuAtMap = cpuTime(pid);
                     status = 0;
                     break;
                 }
@@ -178,6 +207,7 @@ int main(int argc, char *argv[])
                        (event.xproperty.atom == wmName || event.xproperty.atom == netWmName) &&
                        matches(event.xproperty.window)) {
                 mappedAt = now();
+                cpuAtMap = cpuTime(pid);
                 status = 0;
                 break;
             }
@@ -204,6 +234,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "velnora_mapwait: no window mapped within %g s\n", timeout);
         return status;
     }
-    std::printf("%.3f\n", mappedAt - start);
+    if (withCpu)
+        std::printf("%.3f %.3f\n", mappedAt - start, cpuAtMap);
+    else
+        std::printf("%.3f\n", mappedAt - start);
     return 0;
 }

@@ -9,7 +9,9 @@
 # order rotating from round to round; one unrecorded round warms the caches first. The timing is
 # done by velnora_mapwait, which listens for the window's MapNotify and so costs both programs the
 # same: one fork and exec, no polling. Prints median and p90 in milliseconds and the ratios to the
-# baseline; exits 1 when the diary with 3,650 entries takes more than 1.3 times the baseline.
+# baseline, once for the time until the window is mapped and once for the processor time the
+# program had used by then (on a busy machine the first includes waiting for a processor);
+# exits 1 when the diary with 3,650 entries takes more than 1.3 times the baseline.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +28,7 @@ while getopts "n:b:d:h" opt; do
     b) build=$(cd "$OPTARG" && pwd) ;;
     d) display=$OPTARG ;;
     *)
-        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
         exit 2
         ;;
     esac
@@ -95,7 +97,7 @@ declare -A command=(
 declare -A title=([baseline]="Baseline" [full]="Дневник сна" [empty]="Дневник сна")
 
 measure() { # kind -> milliseconds on stdout
-    if ! (cd "$work" && "$mapwait" --timeout 60 --title "${title[$1]}" -- "${command[$1]}" \
+    if ! (cd "$work" && "$mapwait" --timeout 60 --cpu --title "${title[$1]}" -- "${command[$1]}" \
         2>>"$work/programs.log"); then
         echo "measure.sh: measuring $1 failed:" >&2
         tail -n 20 "$work/programs.log" >&2
@@ -124,22 +126,26 @@ import statistics
 import sys
 
 work, limit = sys.argv[1], float(sys.argv[2])
-def load(kind):
-    return sorted(float(line) for line in open(f"{work}/{kind}.ms"))
+def load(kind, column):
+    return sorted(float(line.split()[column]) for line in open(f"{work}/{kind}.ms"))
 def p90(values):
     return values[max(0, math.ceil(0.9 * len(values)) - 1)]
 
 rows = [("baseline (bare Qt window)", "baseline"), ("diary, no diary file", "empty"),
         (f"diary, 3,650 entries", "full")]
-data = {kind: load(kind) for _, kind in rows}
-base = data["baseline"]
-print()
-print("| program | median, ms | p90, ms | min, ms | median / baseline | p90 / baseline |")
-print("|---|---:|---:|---:|---:|---:|")
-for name, kind in rows:
-    v = data[kind]
-    print(f"| {name} | {statistics.median(v):.1f} | {p90(v):.1f} | {v[0]:.1f} | "
-          f"{statistics.median(v) / statistics.median(base):.2f} | {p90(v) / p90(base):.2f} |")
+for column, heading in ((1, "Processor time used until the window is mapped"),
+                        (0, "Time until the window is mapped")):
+    data = {kind: load(kind, column) for _, kind in rows}
+    base = data["baseline"]
+    print()
+    print(f"{heading}:")
+    print()
+    print("| program | median, ms | p90, ms | min, ms | median / baseline | p90 / baseline |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, kind in rows:
+        v = data[kind]
+        print(f"| {name} | {statistics.median(v):.1f} | {p90(v):.1f} | {v[0]:.1f} | "
+              f"{statistics.median(v) / statistics.median(base):.2f} | {p90(v) / p90(base):.2f} |")
 ratio = statistics.median(data["full"]) / statistics.median(base)
 print()
 print(f"3,650 entries: {ratio:.2f} x the baseline (target: within {limit} x) -> "

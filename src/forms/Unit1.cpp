@@ -305,8 +305,10 @@ void TForm1::PickDate(const QString &date)
 
 void TForm1::N13Click()
 {
+    // The reading window is made the first time it is asked for, not at start-up: few open it,
+    // and the main window should not wait for it.
     if (!Form5)
-        return;
+        Application->CreateForm(Form5);
     Form5->Interpret(ComboBox1->currentText(), Memo3->Text());
     ShowReadingWindow(Form5);
 }

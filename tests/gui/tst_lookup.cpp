@@ -118,6 +118,7 @@ private slots:
     void readingWhatWasSeen();
     void readingWithNothingToRead_data();
     void readingWithNothingToRead();
+    void readingWindowMadeWhenFirstAskedFor();
 };
 
 void TestLookup::cleanup()
@@ -508,6 +509,27 @@ void TestLookup::readingWithNothingToRead()
     f.trigger("N13");
     QCOMPARE(reading.findChild<QTextBrowser *>("Memo1")->toPlainText(), shown);
     reading.hide();
+}
+
+// The program does not make the reading window at start-up: the first "Толковать виденное" makes
+// it, and later ones show that same window again.
+void TestLookup::readingWindowMadeWhenFirstAskedFor()
+{
+    FormFixture f;
+    f.open();
+    QVERIFY(!Form5);
+    f.memo(3)->SetText("дом");
+    f.trigger("N13");
+    QVERIFY(Form5);
+    TForm5 *const made = Form5;
+    QVERIFY(made->isVisible());
+    QCOMPARE(made->windowTitle(), "Толкование виденного");
+    QVERIFY(made->findChild<QTextBrowser *>("Memo1")->toPlainText().startsWith("Виденное: дом\n"));
+    QVERIFY(made->close());
+    f.trigger("N13");
+    QCOMPARE(Form5, made);
+    QVERIFY(made->isVisible());
+    made->hide(); // the application keeps it to the end, as the program does
 }
 
 VELNORA_GUI_TEST_MAIN(TestLookup)
