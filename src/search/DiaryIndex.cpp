@@ -62,49 +62,7 @@ void foldInto(QStringView word, QString &out)
     }
 }
 
-// Whether a character belongs to a word, as words::Split has it; at once for the letters a diary
-// is made of.
-inline bool isWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    if (u >= 0x410 && u <= 0x44F)
-        return true;
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
-}
-
 } // namespace
-
-// words::Split, one word at a time and without a list: the index goes through millions of words.
-template <typename Visit> void ForEachWord(QStringView text, Visit &&visit)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && !isWordChar(text[i]))
-            ++i;
-        if (i == n)
-            break;
-        const qsizetype begin = i;
-        while (i < n) {
-            if (isWordChar(text[i]))
-                ++i;
-            else if (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))
-                i += 2;
-            else
-                break;
-        }
-        visit(begin, i - begin);
-    }
-}
-
-QList<words::Span> SplitWords(QStringView text)
-{
-    QList<words::Span> spans;
-    ForEachWord(text, [&](qsizetype begin, qsizetype length) { spans.append({begin, length}); });
-    return spans;
-}
 
 Query ParseQuery(QStringView typed)
 {
@@ -191,7 +149,7 @@ void DiaryIndex::rebuild()
     QHash<QString, int> wordNumbers; // folded word: its place in m_words, while reading
     QString folded;
     const auto add = [&](QStringView text, int entry) {
-        ForEachWord(text, [&](qsizetype begin, qsizetype length) {
+        words::ForEachWord(text, [&](qsizetype begin, qsizetype length) {
             foldInto(text.sliced(begin, length), folded);
             auto word = wordNumbers.constFind(folded);
             if (word == wordNumbers.constEnd()) {

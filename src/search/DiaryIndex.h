@@ -55,9 +55,6 @@ struct Query {
 
 Query ParseQuery(QStringView typed);
 
-// The words of a text exactly as words::Split finds them, found faster.
-QList<words::Span> SplitWords(QStringView text);
-
 // A line of an entry's text around what was found, with the words that matched marked.
 struct Snippet {
     QString text;
