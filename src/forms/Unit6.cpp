@@ -2,6 +2,7 @@
 
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "store/Exception.h"
 
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -247,7 +248,14 @@ void ShowStatistics(const TIniFile &diary)
 {
     if (!Form6)
         Application->CreateForm(Form6);
-    Form6->ShowFigures(stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale())));
+    stats::Figures figures;
+    try {
+        figures = stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale()));
+    } catch (const EIniFileException &) {
+        Form6->hide(); // the figures on it are no longer the diary's
+        throw;
+    }
+    Form6->ShowFigures(figures);
     Form6->show();
     Form6->raise();
     Form6->activateWindow();

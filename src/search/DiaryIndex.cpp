@@ -133,9 +133,11 @@ bool DiaryIndex::Refresh()
     const Stamp stamp = stampOf(m_fileName);
     if (m_read && stamp == m_stamp)
         return false;
+    // A diary that could not be read is looked at again next time, though its stamp is the same.
+    m_read = false;
+    rebuild();
     m_stamp = stamp;
     m_read = true;
-    rebuild();
     return true;
 }
 

@@ -30,8 +30,8 @@ class TIniFile;
 // each stem, the entries that hold it, and for each entry its date, time of night and lucidity;
 // the texts themselves stay in the file and are read again for the few results on screen.
 // Refresh() reads the diary again whenever the file is not the one read last, so that what is
-// found is always the diary as it is now. Reading never fails: a missing or unreadable diary has
-// no entries.
+// found is always the diary as it is now. A missing diary has no entries; one that is there but
+// cannot be read makes Refresh() throw EIniFileException and leaves the index empty.
 namespace search
 {
 
@@ -71,8 +71,8 @@ public:
 
     const QString &FileName() const { return m_fileName; }
 
-    // Reads the diary again if the file changed since it was read last (or was never read).
-    // True when it did.
+    // Reads the diary again if the file changed since it was read last (or was never read, or
+    // could not be). True when it did; throws EIniFileException when the file cannot be read.
     bool Refresh();
 
     struct Entry {

@@ -405,6 +405,11 @@ FileStamp stampOf(const QString &fileName)
     throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
 }
 
+[[noreturn]] void failRead(const QString &fileName)
+{
+    throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
+}
+
 // Refuses a name that cannot be stored as it stands: a date goes into its header as typed (the
 // blanks at its ends included), a key name must read back exactly.
 void checkName(const IniCodec &codec, const QString &name, bool isSection)
@@ -601,17 +606,21 @@ QString valueAt(const Text &text, const Text::Section &s)
         text.view(*s.key).sliced(s.valueBegin, s.valueEnd - s.valueBegin));
 }
 
-// What a write changes: the batch's text, or else the file read afresh. A block taken from the
-// reader goes back to it when the write is done with it.
+// What a write changes (or a read of the whole diary reads): the batch's text, or else the file
+// read afresh. A block taken from the reader goes back to it when the write is done with it.
 class TextToChange
 {
 public:
-    TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, bool batching)
+    enum Use { Write, WriteInBatch, Read };
+
+    TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, Use use)
         : m_batchText(batchText.get())
     {
         if (m_batchText)
             return;
-        auto bytes = readText(fileName, batching ? Block::Taken : Block::Shared);
+        auto bytes = readText(fileName, use == WriteInBatch ? Block::Taken : Block::Shared);
+        if (!bytes && use == Read)
+            failRead(fileName);
         if (!bytes)
             failWrite(fileName);
         fresh.emplace(std::move(*bytes));
@@ -838,7 +847,7 @@ void TIniFile::ReadEntries(
     const QStringList &Idents,
     const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
 {
-    const TextToChange reading(m_unsaved, m_fileName, false);
+    const TextToChange reading(m_unsaved, m_fileName, TextToChange::Read);
     const Text &text = reading.text();
     const std::vector<Text::Header> &headers = text.headers();
     const QStringList names = namesOf(headers);
@@ -889,7 +898,8 @@ TIniFile::~TIniFile() = default;
 
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
-    TextToChange changing(m_unsaved, m_fileName, m_batching);
+    TextToChange changing(m_unsaved, m_fileName,
+                          m_batching ? TextToChange::WriteInBatch : TextToChange::Write);
     const Text &text = changing.text();
     checkName(text.codec, Section, true);
     checkName(text.codec, Ident, false);
@@ -915,7 +925,8 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
 
 void TIniFile::EraseSection(const QString &Section)
 {
-    TextToChange changing(m_unsaved, m_fileName, m_batching);
+    TextToChange changing(m_unsaved, m_fileName,
+                          m_batching ? TextToChange::WriteInBatch : TextToChange::Write);
     const Text &text = changing.text();
     const auto s = text.find(Section);
     if (!s.found)
