@@ -13,7 +13,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
-#include <QScreen>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -132,17 +132,23 @@ TForm6::TForm6(QWidget *parent) : QWidget(parent)
 {
     Form6 = this;
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    SetUpReadingWindow(this);
 }
 
 TForm6::~TForm6()
 {
     if (Form6 == this)
         Form6 = nullptr;
+}
+
+// Escape closes it, as it does the search.
+void TForm6::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm6::ShowFigures(const stats::Figures &figures)
