@@ -2,8 +2,6 @@
 
 #include "store/IniFile.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace search
@@ -103,23 +101,6 @@ Query ParseQuery(QStringView typed)
     return query;
 }
 
-bool DiaryIndex::Stamp::operator==(const Stamp &o) const
-{
-    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-}
-
-// A save puts a new file in place (another inode); any other change moves its size or times.
-DiaryIndex::Stamp DiaryIndex::stampOf(const QString &fileName)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 DiaryIndex::DiaryIndex(const QString &fileName)
     : m_fileName(fileName), m_file(std::make_unique<TIniFile>(fileName))
 {
@@ -130,7 +111,7 @@ DiaryIndex::~DiaryIndex() = default;
 bool DiaryIndex::Refresh()
 {
     // Taken before reading: a change made while the diary is read shows at the next look.
-    const Stamp stamp = stampOf(m_fileName);
+    const FileStamp stamp = FileStamp::Of(m_fileName);
     if (m_read && stamp == m_stamp)
         return false;
     // A diary that could not be read is looked at again next time, though its stamp is the same.

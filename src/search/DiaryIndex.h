@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FileStamp.h"
 #include "words/Words.h"
 
 #include <QHash>
@@ -9,8 +10,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <sys/stat.h>
 
 class TIniFile;
 
@@ -99,17 +98,6 @@ public:
     qsizetype MemoryBytes() const;
 
 private:
-    struct Stamp {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Stamp &o) const;
-    };
-    static Stamp stampOf(const QString &fileName);
-
     // A word of the diary, folded, and its stem's number.
     struct Word {
         QString folded;
@@ -123,7 +111,7 @@ private:
     QString m_fileName;
     std::unique_ptr<TIniFile> m_file;
     bool m_read = false;
-    Stamp m_stamp;
+    FileStamp m_stamp;
     std::vector<Entry> m_entries;
     std::vector<Word> m_words; // sorted by the folded form
     QHash<QString, int> m_stemNumbers;

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileStamp.h"
 #include "IniCodec.h"
 
 #include <QDir>
@@ -373,33 +374,6 @@ std::optional<QByteArray> readText(const QString &fileName, Block use = Block::S
     return use == Block::Taken ? std::exchange(buffer, QByteArray()) : buffer;
 }
 
-// What tells one state of the file from another without reading it: a save puts a new file in
-// place (another inode), and any other change moves its size or its change times.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-FileStamp stampOf(const QString &fileName)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 [[noreturn]] void failWrite(const QString &fileName)
 {
     throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
@@ -750,7 +724,7 @@ std::shared_ptr<const TIniFile::Snapshot> TIniFile::snapshot() const
 {
     // Taken before reading: if the file changes while it is read, the next look sees another
     // stamp and reads it again.
-    const FileStamp stamp = stampOf(m_fileName);
+    const FileStamp stamp = FileStamp::Of(m_fileName);
     if (!m_snapshot || !m_snapshot->whole || !(m_snapshot->stamp == stamp)) {
         auto fresh = std::make_shared<Snapshot>();
         fresh->stamp = stamp;
@@ -787,7 +761,7 @@ std::optional<TIniFile::SectionRead> TIniFile::readSection(const QString &Sectio
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(lines->first))
             continue;
         read.bytes = file.read(lines->second - lines->first);
-        if (stampOf(m_fileName) == snap->stamp &&
+        if (FileStamp::Of(m_fileName) == snap->stamp &&
             read.bytes.size() == lines->second - lines->first) {
             Text::scanKeys(read.bytes.constData(), 0, read.bytes.size(), read.codec, Ident,
                            read.section);
