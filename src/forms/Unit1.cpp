@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
@@ -108,8 +107,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Guarded([this] { FormCreate(); });
     Timer1->start();
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen(this);
 }
 
 TForm1::~TForm1()

@@ -1,8 +1,9 @@
 #include "Unit2.h"
 
+#include "rtl/Forms.h"
+
 #include <QFile>
 #include <QIcon>
-#include <QScreen>
 
 TForm2 *Form2 = nullptr;
 
@@ -10,12 +11,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
 {
     Form2 = this;
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    SetUpReadingWindow(this);
 }
 
 // The window is made at start-up with the others but read only now and then: its picture and

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "rtl/Forms.h"
 #include "search/DiaryIndex.h"
+#include "store/Exception.h"
 #include "store/IniFile.h"
 
 #include <QAbstractTableModel>
@@ -251,16 +252,26 @@ bool TForm4::refresh()
     }
     if (!fileName.isEmpty())
         watch(fileName);
-    return m_index->Refresh() || fresh;
+    // Said where the count goes rather than in a box at each key typed; the next look tries again.
+    const bool wasUnreadable = std::exchange(m_unreadable, false);
+    try {
+        return m_index->Refresh() || fresh || wasUnreadable;
+    } catch (const EIniFileException &) {
+        m_unreadable = true;
+        return true;
+    }
 }
 
 void TForm4::find()
 {
     const search::Query query = search::ParseQuery(Edit1->text());
     m_found->SetFound(m_index.get(), m_index->Find(query));
-    Label2->setText(query.isEmpty()
-                        ? QStringLiteral("Введите слова, которые были в записи")
-                        : QStringLiteral("Найдено записей: %1").arg(m_found->rowCount()));
+    if (m_unreadable)
+        Label2->setText(QStringLiteral("Не удалось прочитать дневник"));
+    else if (query.isEmpty())
+        Label2->setText(QStringLiteral("Введите слова, которые были в записи"));
+    else
+        Label2->setText(QStringLiteral("Найдено записей: %1").arg(m_found->rowCount()));
 }
 
 void TForm4::openCurrent()
@@ -275,7 +286,7 @@ void TForm4::openCurrent()
     // not opened, and the list shows it gone.
     if (refresh()) {
         find();
-        if (!DiaryFile->SectionExists(date))
+        if (m_unreadable || !DiaryFile->SectionExists(date))
             return;
     }
     Form1->PickDate(date);

@@ -44,6 +44,7 @@ private:
     void openCurrent();
 
     std::unique_ptr<search::DiaryIndex> m_index;
+    bool m_unreadable = false; // the diary is there but could not be read at the last look
     TFoundEntries *m_found = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
 };

@@ -1,8 +1,9 @@
 #include "Unit5.h"
 
 #include "DictionaryFinder.h"
+#include "rtl/Forms.h"
 
-#include <QScreen>
+#include <QKeyEvent>
 
 TForm5 *Form5 = nullptr;
 
@@ -10,21 +11,26 @@ TForm5::TForm5(QWidget *parent) : QWidget(parent)
 {
     Form5 = this;
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    SetUpReadingWindow(this);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TForm5::~TForm5()
 {
     if (Form5 == this)
         Form5 = nullptr;
+}
+
+// Escape closes it, as it does the search.
+void TForm5::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm5::Interpret(const QString &date, const QString &seen)

@@ -16,6 +16,9 @@ public:
 
     // Fills the window for the dream of that night with those things seen.
     void Interpret(const QString &date, const QString &seen);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TForm5 *Form5;

@@ -2,6 +2,7 @@
 
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "store/Exception.h"
 
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -12,7 +13,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
-#include <QScreen>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -143,17 +144,23 @@ TForm6::TForm6(QWidget *parent) : QWidget(parent)
 {
     Form6 = this;
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    SetUpReadingWindow(this);
 }
 
 TForm6::~TForm6()
 {
     if (Form6 == this)
         Form6 = nullptr;
+}
+
+// Escape closes it, as it does the search.
+void TForm6::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm6::ShowFigures(const stats::Figures &figures)
@@ -274,7 +281,14 @@ void ShowStatistics(const TIniFile &diary)
 {
     if (!Form6)
         Application->CreateForm(Form6);
-    Form6->ShowFigures(stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale())));
+    stats::Figures figures;
+    try {
+        figures = stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale()));
+    } catch (const EIniFileException &) {
+        Form6->hide(); // the figures on it are no longer the diary's
+        throw;
+    }
+    Form6->ShowFigures(figures);
     Form6->show();
     Form6->raise();
     Form6->activateWindow();

@@ -18,6 +18,9 @@ public:
     ~TForm6() override;
 
     void ShowFigures(const stats::Figures &figures);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TForm6 *Form6;

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWindow>
 
 #include <new>
@@ -63,6 +64,21 @@ private:
 };
 
 } // namespace
+
+void CentreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() -
+                     QPoint(window->width() / 2, window->height() / 2));
+}
+
+void SetUpReadingWindow(QWidget *window)
+{
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window->setFixedSize(window->size());
+    CentreOnScreen(window);
+}
 
 void WhenOnScreen(QWidget *window, std::function<void()> work)
 {

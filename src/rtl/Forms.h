@@ -53,6 +53,13 @@ private:
 
 extern TApplication *Application;
 
+// Puts a window in the middle of its screen's free area.
+void CentreOnScreen(QWidget *window);
+
+// Makes a window one to read beside the main one: a title bar with the close box only, the size
+// it was designed at, the middle of the screen.
+void SetUpReadingWindow(QWidget *window);
+
 // Runs `work` once, as soon as the window is first on screen, under Guarded. What the user does
 // not need at the first glance is done there, so that it does not hold the window back.
 void WhenOnScreen(QWidget *window, std::function<void()> work);

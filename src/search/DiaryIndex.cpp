@@ -2,8 +2,6 @@
 
 #include "store/IniFile.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace search
@@ -62,49 +60,7 @@ void foldInto(QStringView word, QString &out)
     }
 }
 
-// Whether a character belongs to a word, as words::Split has it; at once for the letters a diary
-// is made of.
-inline bool isWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    if (u >= 0x410 && u <= 0x44F)
-        return true;
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
-}
-
 } // namespace
-
-// words::Split, one word at a time and without a list: the index goes through millions of words.
-template <typename Visit> void ForEachWord(QStringView text, Visit &&visit)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && !isWordChar(text[i]))
-            ++i;
-        if (i == n)
-            break;
-        const qsizetype begin = i;
-        while (i < n) {
-            if (isWordChar(text[i]))
-                ++i;
-            else if (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))
-                i += 2;
-            else
-                break;
-        }
-        visit(begin, i - begin);
-    }
-}
-
-QList<words::Span> SplitWords(QStringView text)
-{
-    QList<words::Span> spans;
-    ForEachWord(text, [&](qsizetype begin, qsizetype length) { spans.append({begin, length}); });
-    return spans;
-}
 
 Query ParseQuery(QStringView typed)
 {
@@ -145,23 +101,6 @@ Query ParseQuery(QStringView typed)
     return query;
 }
 
-bool DiaryIndex::Stamp::operator==(const Stamp &o) const
-{
-    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-}
-
-// A save puts a new file in place (another inode); any other change moves its size or times.
-DiaryIndex::Stamp DiaryIndex::stampOf(const QString &fileName)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 DiaryIndex::DiaryIndex(const QString &fileName)
     : m_fileName(fileName), m_file(std::make_unique<TIniFile>(fileName))
 {
@@ -172,12 +111,14 @@ DiaryIndex::~DiaryIndex() = default;
 bool DiaryIndex::Refresh()
 {
     // Taken before reading: a change made while the diary is read shows at the next look.
-    const Stamp stamp = stampOf(m_fileName);
+    const FileStamp stamp = FileStamp::Of(m_fileName);
     if (m_read && stamp == m_stamp)
         return false;
+    // A diary that could not be read is looked at again next time, though its stamp is the same.
+    m_read = false;
+    rebuild();
     m_stamp = stamp;
     m_read = true;
-    rebuild();
     return true;
 }
 
@@ -191,7 +132,7 @@ void DiaryIndex::rebuild()
     QHash<QString, int> wordNumbers; // folded word: its place in m_words, while reading
     QString folded;
     const auto add = [&](QStringView text, int entry) {
-        ForEachWord(text, [&](qsizetype begin, qsizetype length) {
+        words::ForEachWord(text, [&](qsizetype begin, qsizetype length) {
             foldInto(text.sliced(begin, length), folded);
             auto word = wordNumbers.constFind(folded);
             if (word == wordNumbers.constEnd()) {

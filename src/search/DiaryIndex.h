@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FileStamp.h"
 #include "words/Words.h"
 
 #include <QHash>
@@ -9,8 +10,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <sys/stat.h>
 
 class TIniFile;
 
@@ -30,8 +29,8 @@ class TIniFile;
 // each stem, the entries that hold it, and for each entry its date, time of night and lucidity;
 // the texts themselves stay in the file and are read again for the few results on screen.
 // Refresh() reads the diary again whenever the file is not the one read last, so that what is
-// found is always the diary as it is now. Reading never fails: a missing or unreadable diary has
-// no entries.
+// found is always the diary as it is now. A missing diary has no entries; one that is there but
+// cannot be read makes Refresh() throw EIniFileException and leaves the index empty.
 namespace search
 {
 
@@ -55,9 +54,6 @@ struct Query {
 
 Query ParseQuery(QStringView typed);
 
-// The words of a text exactly as words::Split finds them, found faster.
-QList<words::Span> SplitWords(QStringView text);
-
 // A line of an entry's text around what was found, with the words that matched marked.
 struct Snippet {
     QString text;
@@ -74,8 +70,8 @@ public:
 
     const QString &FileName() const { return m_fileName; }
 
-    // Reads the diary again if the file changed since it was read last (or was never read).
-    // True when it did.
+    // Reads the diary again if the file changed since it was read last (or was never read, or
+    // could not be). True when it did; throws EIniFileException when the file cannot be read.
     bool Refresh();
 
     struct Entry {
@@ -102,17 +98,6 @@ public:
     qsizetype MemoryBytes() const;
 
 private:
-    struct Stamp {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Stamp &o) const;
-    };
-    static Stamp stampOf(const QString &fileName);
-
     // A word of the diary, folded, and its stem's number.
     struct Word {
         QString folded;
@@ -126,7 +111,7 @@ private:
     QString m_fileName;
     std::unique_ptr<TIniFile> m_file;
     bool m_read = false;
-    Stamp m_stamp;
+    FileStamp m_stamp;
     std::vector<Entry> m_entries;
     std::vector<Word> m_words; // sorted by the folded form
     QHash<QString, int> m_stemNumbers;

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileStamp.h"
 #include "IniCodec.h"
 
 #include <QDir>
@@ -373,36 +374,14 @@ std::optional<QByteArray> readText(const QString &fileName, Block use = Block::S
     return use == Block::Taken ? std::exchange(buffer, QByteArray()) : buffer;
 }
 
-// What tells one state of the file from another without reading it: a save puts a new file in
-// place (another inode), and any other change moves its size or its change times.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileStamp &o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-FileStamp stampOf(const QString &fileName)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 [[noreturn]] void failWrite(const QString &fileName)
 {
     throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName));
+}
+
+[[noreturn]] void failRead(const QString &fileName)
+{
+    throw EIniFileException(QStringLiteral("Unable to read %1").arg(fileName));
 }
 
 // Refuses a name that cannot be stored as it stands: a date goes into its header as typed (the
@@ -601,17 +580,21 @@ QString valueAt(const Text &text, const Text::Section &s)
         text.view(*s.key).sliced(s.valueBegin, s.valueEnd - s.valueBegin));
 }
 
-// What a write changes: the batch's text, or else the file read afresh. A block taken from the
-// reader goes back to it when the write is done with it.
+// What a write changes (or a read of the whole diary reads): the batch's text, or else the file
+// read afresh. A block taken from the reader goes back to it when the write is done with it.
 class TextToChange
 {
 public:
-    TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, bool batching)
+    enum Use { Write, WriteInBatch, Read };
+
+    TextToChange(const std::unique_ptr<Text> &batchText, const QString &fileName, Use use)
         : m_batchText(batchText.get())
     {
         if (m_batchText)
             return;
-        auto bytes = readText(fileName, batching ? Block::Taken : Block::Shared);
+        auto bytes = readText(fileName, use == WriteInBatch ? Block::Taken : Block::Shared);
+        if (!bytes && use == Read)
+            failRead(fileName);
         if (!bytes)
             failWrite(fileName);
         fresh.emplace(std::move(*bytes));
@@ -741,7 +724,7 @@ std::shared_ptr<const TIniFile::Snapshot> TIniFile::snapshot() const
 {
     // Taken before reading: if the file changes while it is read, the next look sees another
     // stamp and reads it again.
-    const FileStamp stamp = stampOf(m_fileName);
+    const FileStamp stamp = FileStamp::Of(m_fileName);
     if (!m_snapshot || !m_snapshot->whole || !(m_snapshot->stamp == stamp)) {
         auto fresh = std::make_shared<Snapshot>();
         fresh->stamp = stamp;
@@ -778,7 +761,7 @@ std::optional<TIniFile::SectionRead> TIniFile::readSection(const QString &Sectio
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(lines->first))
             continue;
         read.bytes = file.read(lines->second - lines->first);
-        if (stampOf(m_fileName) == snap->stamp &&
+        if (FileStamp::Of(m_fileName) == snap->stamp &&
             read.bytes.size() == lines->second - lines->first) {
             Text::scanKeys(read.bytes.constData(), 0, read.bytes.size(), read.codec, Ident,
                            read.section);
@@ -838,7 +821,7 @@ void TIniFile::ReadEntries(
     const QStringList &Idents,
     const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
 {
-    const TextToChange reading(m_unsaved, m_fileName, false);
+    const TextToChange reading(m_unsaved, m_fileName, TextToChange::Read);
     const Text &text = reading.text();
     const std::vector<Text::Header> &headers = text.headers();
     const QStringList names = namesOf(headers);
@@ -889,7 +872,8 @@ TIniFile::~TIniFile() = default;
 
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
-    TextToChange changing(m_unsaved, m_fileName, m_batching);
+    TextToChange changing(m_unsaved, m_fileName,
+                          m_batching ? TextToChange::WriteInBatch : TextToChange::Write);
     const Text &text = changing.text();
     checkName(text.codec, Section, true);
     checkName(text.codec, Ident, false);
@@ -915,7 +899,8 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
 
 void TIniFile::EraseSection(const QString &Section)
 {
-    TextToChange changing(m_unsaved, m_fileName, m_batching);
+    TextToChange changing(m_unsaved, m_fileName,
+                          m_batching ? TextToChange::WriteInBatch : TextToChange::Write);
     const Text &text = changing.text();
     const auto s = text.find(Section);
     if (!s.found)

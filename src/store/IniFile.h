@@ -60,6 +60,8 @@ class TextToChange;
 //                                exactly as it was and no temporary file is left. Also when the
 //                                new file is in place but its folder could not be synced to disk
 //                                after the rename: the save might not survive a power cut.
+//   "Unable to read <path>"      ReadEntries only: the file is there but could not be read in
+//                                full.
 //   a message about the name     a name that cannot be stored as it stands (empty, line breaks
 //                                or control characters, characters the file's code page cannot
 //                                hold; a section name of blanks only; a key name with blanks at
@@ -91,6 +93,9 @@ public:
     // value). The entries are the sections ReadSections lists that SectionExists holds true of, in
     // file order; a key that is missing gives empty text, as ReadString with a blank default.
     // `visit` is called once for each entry, in order; the list form collects them.
+    // Unlike the reads above, this one fails: a file that is there but cannot be read in full
+    // raises "Unable to read <path>" before any entry is visited, since a view of the whole diary
+    // (its figures, a search through it) made from nothing would pass for the diary's.
     struct Entry {
         QString Section;
         QStringList Values; // in the order of the keys asked for

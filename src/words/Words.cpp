@@ -11,11 +11,6 @@ namespace words
 namespace
 {
 
-bool isWordChar(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch.category() == QChar::Mark_NonSpacing;
-}
-
 struct StemmerDeleter {
     void operator()(sb_stemmer *s) const { sb_stemmer_delete(s); }
 };
@@ -42,26 +37,7 @@ bool hasCyrillic(QStringView word)
 QList<Span> Split(QStringView text)
 {
     QList<Span> out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && !isWordChar(text[i]))
-            ++i;
-        if (i == n)
-            break;
-        const qsizetype begin = i;
-        while (i < n) {
-            if (isWordChar(text[i])) {
-                ++i;
-            } else if (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]) &&
-                       isWordChar(text[i - 1])) {
-                i += 2;
-            } else {
-                break;
-            }
-        }
-        out.append({begin, i - begin});
-    }
+    ForEachWord(text, [&](qsizetype begin, qsizetype length) { out.append({begin, length}); });
     return out;
 }
 

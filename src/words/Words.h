@@ -19,6 +19,42 @@ struct Span {
     qsizetype length = 0;
 };
 
+// Whether a character belongs to a word: a letter, a digit or a mark over a letter. The letters
+// a diary is mostly made of are told at once, without a look in the Unicode tables.
+inline bool IsWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    if (u >= 0x410 && u <= 0x44F)
+        return true;
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+}
+
+// Calls visit(begin, length) for each word of a text, in order, without making a list: what
+// goes through the whole diary (the search index) sees millions of words.
+template <typename Visit> void ForEachWord(QStringView text, Visit &&visit)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && !IsWordChar(text[i]))
+            ++i;
+        if (i == n)
+            break;
+        const qsizetype begin = i;
+        while (i < n) {
+            if (IsWordChar(text[i]))
+                ++i;
+            else if (text[i] == u'-' && i + 1 < n && IsWordChar(text[i + 1]))
+                i += 2;
+            else
+                break;
+        }
+        visit(begin, i - begin);
+    }
+}
+
 // The words of a text, in order.
 QList<Span> Split(QStringView text);
 

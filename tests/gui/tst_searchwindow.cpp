@@ -1,3 +1,4 @@
+#include "DiskFaults.h"
 #include "GuiTest.h"
 
 #include "forms/Unit4.h"
@@ -70,6 +71,7 @@ private slots:
     void opensTheEntryFound();
     void followsSavesAndDeletes();
     void escapeClosesAndTheWordsStay();
+    void anUnreadableDiaryIsSaidSo();
 };
 
 void TestSearchWindow::cleanup()
@@ -255,6 +257,31 @@ void TestSearchWindow::escapeClosesAndTheWordsStay()
     QCOMPARE(s.dates(), QStringList{kThird});
     QTest::keyClick(s.list, Qt::Key_Escape);
     QVERIFY(!s.window->isVisible());
+    f.form->close();
+}
+
+// A diary on a failing disk: the window says so where the count goes, once, not in a box at each
+// key, finds nothing in it, opens nothing, and searches it again once it reads.
+void TestSearchWindow::anUnreadableDiaryIsSaidSo()
+{
+    FormFixture f(diary());
+    f.open();
+    QVERIFY(DiskFaults::failReadsOf(f.diaryPath(), 40));
+    BoxAnswerer answer;
+    SearchWindow s(f);
+    typeText(s.edit, "лодка");
+    QCOMPARE(s.count->text(), "Не удалось прочитать дневник");
+    QCOMPARE(s.dates(), QStringList());
+    QTest::keyClick(s.edit, Qt::Key_Return);
+    QCOMPARE(f.dateBox()->currentText(), "11.12.2026"); // today's, as it was
+    QCOMPARE(answer.count, 0);
+
+    DiskFaults::stop();
+    QTest::keyClick(s.edit, Qt::Key_Space);
+    QCOMPARE(s.dates(), QStringList({kFirst, kSecond}));
+    QCOMPARE(s.count->text(), "Найдено записей: 2");
+    QCOMPARE(f.diaryBytes(), diary());
+    s.window->hide();
     f.form->close();
 }
 

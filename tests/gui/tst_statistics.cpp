@@ -1,3 +1,4 @@
+#include "DiskFaults.h"
 #include "GuiTest.h"
 
 #include "forms/Unit6.h"
@@ -70,6 +71,7 @@ private slots:
     void showsTheDiarysFigures();
     void readsTheDiaryAfreshEachTimeItIsShown();
     void oneWindowShownAgain();
+    void anUnreadableDiaryIsNoEmptyOne();
     void chartsAreReadable();
     void chartsTellTheirFiguresInWords();
     void datesAreReadInTheFormatTheEditorWrites_data();
@@ -162,6 +164,33 @@ void TestStatistics::oneWindowShownAgain()
     QVERIFY(first->isVisible());
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore + 1);
     first->hide(); // the application keeps it to the end, as the program does
+}
+
+// A diary on a failing disk reads as no entries: figures of nothing would pass for the diary's,
+// and the store's refusal is a read, not a write.
+void TestStatistics::anUnreadableDiaryIsNoEmptyOne()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    TForm6 statistics;
+    for (const bool shownBefore : {false, true}) {
+        if (shownBefore) {
+            f.trigger("N12");
+            QCOMPARE(label(&statistics, "Label3"), "записей: 4");
+        }
+        QVERIFY(DiskFaults::failReadsOf(f.diaryPath(), 40)); // past the first entry's header
+        BoxAnswerer answer;
+        f.trigger("N12");
+        DiskFaults::stop();
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.seen->text, "Unable to read " + f.diaryPath() + ".");
+        QVERIFY2(!statistics.isVisible(), "figures left on screen that were not read");
+    }
+    QCOMPARE(f.diaryBytes(), cp1251(kDiary));
+
+    f.trigger("N12"); // the disk mended: read again
+    QCOMPARE(label(&statistics, "Label3"), "записей: 4");
+    statistics.hide();
 }
 
 void TestStatistics::chartsAreReadable()

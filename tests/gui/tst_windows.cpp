@@ -2,6 +2,9 @@
 
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/Unit4.h"
+#include "forms/Unit5.h"
+#include "forms/Unit6.h"
 
 #include <QScrollBar>
 
@@ -25,6 +28,8 @@ private slots:
     void readingWindowsOpenOnceAndHide();
     void aboutWindowAnswersTheKeyboard_data();
     void aboutWindowAnswersTheKeyboard();
+    void windowsBesideTheDiaryCloseOnEscape_data();
+    void windowsBesideTheDiaryCloseOnEscape();
     void closingTheMainWindowEndsTheProgram();
     void everyFailureLeavingAHandlerIsReported_data();
     void everyFailureLeavingAHandlerIsReported();
@@ -158,7 +163,7 @@ void TestWindows::dictionaryWidensAndNarrowsTheWindow()
     FormFixture f;
     f.open();
     for (const QString &command : commands)
-        f.trigger(command.toLatin1());
+        f.trigger(command.toLatin1().constData());
     QCOMPARE(f.form->Width(), width);
     QCOMPARE(f.statusBar()->PanelWidth(1), width - 135);
     QCOMPARE(f.statusBar()->width(), f.form->centralWidget()->width());
@@ -282,6 +287,43 @@ void TestWindows::aboutWindowAnswersTheKeyboard()
             QVERIFY(!about.isVisible());
         }
     }
+}
+
+void TestWindows::windowsBesideTheDiaryCloseOnEscape_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("keyTakenBy"); // the part of the window Escape is pressed in
+    QTest::newRow("search, in the words") << QStringLiteral("N11") << QStringLiteral("Edit1");
+    QTest::newRow("dream book's readings, in the text")
+        << QStringLiteral("N13") << QStringLiteral("Memo1");
+    QTest::newRow("statistics, in a chart")
+        << QStringLiteral("N12") << QStringLiteral("ChartView1");
+}
+
+// Escape closes each of them, wherever in it the keyboard is, and the command shows the same one
+// again.
+void TestWindows::windowsBesideTheDiaryCloseOnEscape()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, keyTakenBy);
+    FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2")));
+    f.open();
+    TForm5 readings;
+    TForm6 statistics;
+    f.trigger(command.toLatin1().constData());
+    QWidget *window = command == "N11"   ? static_cast<QWidget *>(Form4)
+                      : command == "N13" ? static_cast<QWidget *>(&readings)
+                                         : &statistics;
+    QVERIFY(window && window->isVisible());
+    auto *part = window->findChild<QWidget *>(keyTakenBy);
+    QVERIFY(part);
+    QTest::keyClick(part, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+
+    f.trigger(command.toLatin1().constData());
+    QVERIFY(window->isVisible());
+    window->hide();
+    f.form->close();
 }
 
 void TestWindows::closingTheMainWindowEndsTheProgram()

@@ -48,8 +48,6 @@ private slots:
     void finds();
     void marksTheWordsFound_data();
     void marksTheWordsFound();
-    void wordsAreThoseOfTheWordList_data();
-    void wordsAreThoseOfTheWordList();
     void followsTheFileAsItIsNow();
 
 private:
@@ -160,29 +158,6 @@ void TestSearch::marksTheWordsFound()
     const auto found = index.Find(search::ParseQuery(typed));
     QCOMPARE(found.entries.size(), 1);
     QCOMPARE(marked(index.SnippetOf(found.entries[0], found)), snippet);
-}
-
-void TestSearch::wordsAreThoseOfTheWordList_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "";
-    QTest::newRow("punctuation") << " ,.- !";
-    QTest::newRow("lines") << "Мост, лодка\r\nчисло 7.";
-    QTest::newRow("hyphens") << "кто-то шёл - туда -дом- a--b";
-    QTest::newRow("other alphabets and marks") << "Ζεύς café naïve 東京 e\u0301 ½ Ⅻ";
-    QTest::newRow("Cyrillic beyond Russian") << "Україна ґанок Ѣ ѣ ҂ Ӂ";
-}
-
-void TestSearch::wordsAreThoseOfTheWordList()
-{
-    QFETCH(QString, text);
-    const auto spans = [](const QList<words::Span> &list) {
-        QList<std::pair<qsizetype, qsizetype>> out;
-        for (const words::Span &s : list)
-            out.append({s.begin, s.length});
-        return out;
-    };
-    QCOMPARE(spans(search::SplitWords(text)), spans(words::Split(text)));
 }
 
 // A save or a delete, by this program or another, is what the next search sees.

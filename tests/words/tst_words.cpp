@@ -30,6 +30,13 @@ void tst_words::split_data()
     QTest::newRow("hyphen at the ends") << QStringLiteral("-дом- ") << QStringList{"дом"};
     QTest::newRow("quotes") << QStringLiteral("\"белую\"") << QStringList{"белую"};
     QTest::newRow("latin and digits") << QStringLiteral("UFO42 x") << QStringList{"UFO42", "x"};
+    QTest::newRow("hyphens doubled or alone")
+        << QStringLiteral("a--b -дом- x-") << QStringList{"a", "b", "дом", "x"};
+    QTest::newRow("other alphabets and marks")
+        << QStringLiteral("Ζεύς café naïve 東京 e\u0301 ½ Ⅻ")
+        << QStringList{"Ζεύς", "café", "naïve", "東京", "e\u0301", "½", "Ⅻ"};
+    QTest::newRow("Cyrillic beyond Russian") << QStringLiteral("Україна ґанок Ѣ ѣ ҂ Ӂ")
+                                             << QStringList{"Україна", "ґанок", "Ѣ", "ѣ", "Ӂ"};
 }
 
 void tst_words::split()

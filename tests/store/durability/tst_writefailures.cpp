@@ -1,4 +1,5 @@
 // A save that cannot be made says so and leaves the diary, and its folder, exactly as they were.
+#include "DiaryBytes.h"
 #include "DiaryFolder.h"
 #include "DiskFaults.h"
 #include "store/IniFile.h"
@@ -180,6 +181,7 @@ private slots:
     void refusedSaveChangesNothing();
     void saveIntoAFolderThatCannotBeListed_data();
     void saveIntoAFolderThatCannotBeListed();
+    void allEntriesOfADiaryThatCannotBeRead();
 };
 
 void TestWriteFailures::refusedSaveChangesNothing_data()
@@ -331,6 +333,32 @@ void TestWriteFailures::saveIntoAFolderThatCannotBeListed()
         QCOMPARE(TIniFile(path).ReadString("11.12.2026", "Описание", " "), bigValue());
     else
         QCOMPARE(outcome.message, QStringLiteral("Unable to write to ") + path);
+}
+
+// Reading every entry at once is refused rather than given as none, and refused as a read: what
+// was asked for was no write.
+void TestWriteFailures::allEntriesOfADiaryThatCannotBeRead()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath("Save.vnx");
+    QVERIFY(writeBytes(path, diaryBytes()));
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadEntries({"Сон был"}).size(), 2);
+
+    QVERIFY(DiskFaults::failReadsOf(path, 40)); // into the first entry's lines
+    const auto stop = qScopeGuard([] { DiskFaults::stop(); });
+    int visited = 0;
+    try {
+        ini.ReadEntries({"Сон был"}, [&](const QString &, const QStringList &) { ++visited; });
+        QFAIL("read as if whole");
+    } catch (const EIniFileException &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + path);
+    }
+    QCOMPARE(visited, 0);
+    DiskFaults::stop();
+    QCOMPARE(ini.ReadEntries({"Сон был"}).size(), 2);
+    QCOMPARE(readBytes(path), diaryBytes());
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)
