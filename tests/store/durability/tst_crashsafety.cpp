@@ -120,6 +120,15 @@ QString partOfAWholeFile(const TIniFile &ini, unsigned &turn)
     return {};
 }
 
+// Starts the writer, which saves into the diary over and over until it is killed.
+void startWriter(QProcess &writer, const QString &path)
+{
+    writer.setProgram(QStringLiteral(CRASH_WRITER));
+    writer.setArguments({path});
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start();
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -150,10 +159,7 @@ void TestCrashSafety::killedSavesLeaveAWholeDiary()
     while (kills < kKills && budget.elapsed() < kTimeBudgetMs) {
         const QByteArray before = readBytes(path);
         QProcess writer;
-        writer.setProgram(QStringLiteral(CRASH_WRITER));
-        writer.setArguments({path});
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start();
+        startWriter(writer, path);
         QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
         QVERIFY2(writer.waitForReadyRead(10'000), "the writer did not start saving");
         sleepMicroseconds(random.bounded(kMaxRunMicroseconds));
@@ -192,10 +198,7 @@ void TestCrashSafety::readsWhileAnotherProcessSaves()
     TIniFile(path).WriteString(kEntry, kMemo, kOldMemo);
 
     QProcess writer;
-    writer.setProgram(QStringLiteral(CRASH_WRITER));
-    writer.setArguments({path});
-    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    writer.start();
+    startWriter(writer, path);
     QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
     const auto stop = qScopeGuard([&] {
         ::kill(pid_t(writer.processId()), SIGKILL);
