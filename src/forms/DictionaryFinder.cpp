@@ -177,7 +177,11 @@ private:
 
 QString Shown(const QString &words)
 {
-    return words.size() > 30 ? words.left(29) + QChar(0x2026) : words;
+    if (words.size() <= 30)
+        return words;
+    // Never half of a character that takes two code units (an emoji, say).
+    const qsizetype cut = words.at(28).isHighSurrogate() ? 28 : 29;
+    return words.left(cut) + QChar(0x2026);
 }
 
 void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp)

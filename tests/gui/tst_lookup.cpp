@@ -113,6 +113,7 @@ private slots:
     void noItemWhereThereIsNoWord();
     void aWordTheBookDoesNotKnow_data();
     void aWordTheBookDoesNotKnow();
+    void aLongSelectionIsShownByItsBeginning_data();
     void aLongSelectionIsShownByItsBeginning();
 
     void readingWhatWasSeen();
@@ -409,15 +410,26 @@ void TestLookup::aWordTheBookDoesNotKnow()
     QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
 }
 
+void TestLookup::aLongSelectionIsShownByItsBeginning_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("shown");
+    const QString words = QStringList(4, kUnknown).join(u' '); // 35 characters
+    QTest::newRow("words") << words << words.left(29) + QChar(0x2026);
+    // An emoji is two code units; the cut falls before it rather than through it.
+    const QString moon = words.left(28) + QStringLiteral("🌙 ") + kUnknown;
+    QTest::newRow("an emoji at the cut") << moon << words.left(28) + QChar(0x2026);
+}
+
 void TestLookup::aLongSelectionIsShownByItsBeginning()
 {
+    QFETCH(QString, selection);
+    QFETCH(QString, shown);
     FormFixture f;
     f.open();
     TMemo *box = f.memo(2);
-    const QString selection = QStringList(4, kUnknown).join(u' '); // 35 characters
     box->SetText(selection);
     box->selectAll();
-    const QString shown = selection.left(29) + QChar(0x2026);
     QMenu *menu = contextMenuAt(box, 2);
     QVERIFY(menu);
     QCOMPARE(actionTexts(menu).constLast(), QStringLiteral("Найти «%1» в соннике").arg(shown));
