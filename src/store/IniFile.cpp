@@ -106,7 +106,9 @@ public:
             codec = IniCodec(IniCodec::Page::Utf8);
         }
         bodyEnd = data.size();
-        while (bodyEnd > bodyBegin && data[bodyEnd - 1] == kEndOfFile)
+        // Read through the const operator: the bytes may still be shared with the thread's
+        // reading block, and the writable one would copy the whole diary to look at one byte.
+        while (bodyEnd > bodyBegin && std::as_const(data)[bodyEnd - 1] == kEndOfFile)
             --bodyEnd;
         eol = detectLineBreak();
     }
