@@ -10,13 +10,20 @@
 #include <QPointer>
 #include <QTextBlock>
 
+namespace
+{
+
+QString dictionaryText()
+{
+    QFile file(QStringLiteral(":/velnora/dictionary.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
 const dreambook::Book &DreamBook()
 {
-    static const dreambook::Book book = [] {
-        QFile file(QStringLiteral(":/velnora/dictionary.txt"));
-        return dreambook::Book(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                                              : QString());
-    }();
+    static const dreambook::Book book(dictionaryText());
     return book;
 }
 
@@ -26,6 +33,14 @@ TDictionaryFinder::TDictionaryFinder(TMemo *dictionary) : QObject(dictionary), m
     m_steady.start();
     m_clock = [this] { return m_steady.elapsed(); };
     dictionary->installEventFilter(this);
+}
+
+void TDictionaryFinder::Fill()
+{
+    if (!m_memo->document()->isEmpty())
+        return;
+    m_memo->SetReadingFace();
+    m_memo->setPlainText(dictionaryText());
 }
 
 bool TDictionaryFinder::eventFilter(QObject *watched, QEvent *event)
@@ -99,10 +114,7 @@ void TDictionaryFinder::findNext()
 void TDictionaryFinder::go(int entry)
 {
     // The text is put in just after the window first shows; a look-up may come sooner.
-    if (m_memo->document()->isEmpty()) {
-        m_memo->SetReadingFace();
-        m_memo->setPlainText(DreamBook().Text());
-    }
+    Fill();
     const dreambook::Entry &e = DreamBook().Entries().at(entry);
     const QTextBlock block = m_memo->document()->findBlockByNumber(e.line);
     if (!block.isValid())

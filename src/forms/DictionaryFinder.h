@@ -25,6 +25,9 @@ public:
 
     explicit TDictionaryFinder(TMemo *dictionary);
 
+    // Puts the dictionary's text in the box, in its reading face, unless it is there already.
+    void Fill();
+
     // Goes to the first entry about the word or words and gives the box the focus; false, with
     // the box left as it was, when the book does not know them.
     bool LookUp(const QString &words);

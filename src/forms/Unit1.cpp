@@ -12,7 +12,6 @@
 #include "store/DiaryHome.h"
 #include "store/IniFile.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QTimer>
@@ -39,12 +38,6 @@ const QString kSeen = QStringLiteral("Виденное");
 const QString kInterpretation = QStringLiteral("Трактовка");
 const QString kLucidity = QStringLiteral("Степень ОС");
 
-QString loadText(const QString &resource)
-{
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -66,13 +59,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // The dictionary is a quarter of a million characters: it is put in place just after the
     // window is up, so that the window does not wait for it. It stays out of sight until asked
     // for; "Идет загрузка сонника..." under it says what is going on meanwhile.
-    WhenOnScreen(this, [this] {
-        if (!Memo5->document()->isEmpty())
-            return; // a look-up came first and put the text in
-        Memo5->SetReadingFace();
-        Memo5->setPlainText(loadText(QStringLiteral(":/velnora/dictionary.txt")));
-    });
     DictionaryFinder = new TDictionaryFinder(Memo5);
+    WhenOnScreen(this, [this] { DictionaryFinder->Fill(); });
     for (TMemo *memo : {Memo1, Memo2, Memo3, Memo4})
         AddDreamBookLookUp(
             memo, [this](const QString &words) { Guarded([&] { LookUpInDreamBook(words); }); });
