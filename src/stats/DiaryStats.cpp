@@ -149,13 +149,38 @@ DateReader::DateReader(QString format, QLocale locale)
         m_format.contains(QStringLiteral("yy")) && !m_format.contains(QStringLiteral("yyyy"));
 }
 
-QDate DateReader::read(const QString &text) const
+QDate DateReader::readWhole(const QString &text) const
 {
     QDate date = m_locale.toDate(text, m_format);
     // Qt reads "26" as 1926; the editor wrote it this century.
     if (date.isValid() && m_twoDigitYear && date.year() < 2000)
         date = date.addYears(100 * ((2000 - date.year() + 99) / 100));
     return date;
+}
+
+QDate DateReader::read(const QString &text) const
+{
+    const QDate whole = readWhole(text);
+    if (whole.isValid())
+        return whole;
+    // A second dream of the night is "07.02.2025 (2)", a note "05.03.2026 утро": the date is what
+    // comes before a blank or a bracket. Only the first few such places are tried, since a date
+    // with month names ("5 марта 2026") has blanks of its own, and a long name costs no more than a
+    // short one.
+    constexpr int kPlacesTried = 4;
+    int tried = 0;
+    for (qsizetype i = 1; i < text.size() && tried < kPlacesTried; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSpace() && c != u'(' && c != u',' && c != u';')
+            continue;
+        if (text.at(i - 1).isSpace())
+            continue;
+        ++tried;
+        const QDate date = readWhole(text.left(i));
+        if (date.isValid())
+            return date;
+    }
+    return {};
 }
 
 QString TimeOfNightName(TimeOfNight time)

@@ -16,7 +16,8 @@ class TIniFile;
 // What counts:
 // - An entry is a section that holds at least one key, as the editor sees it; a name that stands
 //   twice in the file is one entry, the first.
-// - An entry's name is read as a date in the format the editor writes dates in (DateReader).
+// - An entry's name is read as a date in the format the editor writes dates in (DateReader); a name
+//   that begins with such a date ("07.02.2025 (2)", a second dream of the night) counts for it.
 //   Entries whose name is not a date, or a date outside the years 1900 to 2199 (a slip of the
 //   keyboard), count in `undated` and stay out of the monthly figures; they still count in the
 //   time of night and the things seen.
@@ -39,10 +40,15 @@ class DateReader
 {
 public:
     explicit DateReader(QString format, QLocale locale = QLocale::c());
-    QDate read(const QString &text) const; // a null date when the text is not one
+    // The date a name stands for: the whole name, or a date it begins with, followed by a blank, a
+    // bracket, a comma or a semicolon ("07.02.2025 (2)", "05.03.2026 утро"). A null date when the
+    // name is neither.
+    QDate read(const QString &text) const;
     const QString &format() const { return m_format; }
 
 private:
+    QDate readWhole(const QString &text) const;
+
     QString m_format;
     QLocale m_locale;
     bool m_twoDigitYear = false;

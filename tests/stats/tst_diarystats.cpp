@@ -96,8 +96,11 @@ void TestDiaryStats::monthlyFigures_data()
         << QStringList{"01.2026 1 1.0", "02.2026 0 -", "03.2026 0 -", "04.2026 1 1.0"} << 0 << 0;
     QTest::newRow("names that are not dates")
         << entry("сон про лес", "5") + entry("31.02.2026", "5") + entry("2026-12-11", "5") +
-               entry("11.12.2026 утро", "5") + entry("11.12.2026", "7")
-        << 5 << QStringList{"12.2026 1 7.0"} << 4 << 0;
+               entry("11.12.2026", "7")
+        << 4 << QStringList{"12.2026 1 7.0"} << 3 << 0;
+    QTest::newRow("second dreams of a night count for its date")
+        << entry("11.12.2026", "7") + entry("11.12.2026 (2)", "3") + entry("11.12.2026 утро", "5")
+        << 3 << QStringList{"12.2026 3 5.0"} << 0 << 0;
     QTest::newRow("years before any diary")
         << entry("11.12.0226", "5") + entry("31.12.1899", "5") + entry("01.01.1900", "1") << 3
         << QStringList{"01.1900 1 1.0"} << 2 << 0;
@@ -243,7 +246,18 @@ void TestDiaryStats::datesInTheEditorsFormat_data()
         << "d MMM yyyy" << QLocale(QLocale::German) << "5 März 2026" << QDate(2026, 3, 5);
     QTest::newRow("no such day") << "dd.MM.yyyy" << c << "29.02.2026" << QDate();
     QTest::newRow("another format") << "dd.MM.yyyy" << c << "2026-03-05" << QDate();
-    QTest::newRow("text after the date") << "dd.MM.yyyy" << c << "05.03.2026 утро" << QDate();
+    QTest::newRow("text after the date")
+        << "dd.MM.yyyy" << c << "05.03.2026 утро" << QDate(2026, 3, 5);
+    QTest::newRow("second dream of the night")
+        << "dd.MM.yyyy" << c << "07.02.2025 (2)" << QDate(2025, 2, 7);
+    QTest::newRow("bracket right after the date")
+        << "dd.MM.yyyy" << c << "07.02.2025(3)" << QDate(2025, 2, 7);
+    QTest::newRow("digits run on past the date") << "dd.MM.yyyy" << c << "05.03.20261" << QDate();
+    QTest::newRow("a date later in the name") << "dd.MM.yyyy" << c << "сон 05.03.2026" << QDate();
+    QTest::newRow("month names and a second dream")
+        << "d MMM yyyy" << QLocale(QLocale::German) << "5 März 2026 (2)" << QDate(2026, 3, 5);
+    QTest::newRow("two-digit year and a second dream")
+        << "dd.MM.yy" << c << "05.03.26 (2)" << QDate(2026, 3, 5);
     QTest::newRow("words") << "dd.MM.yyyy" << c << "сон про лес" << QDate();
 }
 
