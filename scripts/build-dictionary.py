@@ -380,17 +380,20 @@ def echo_keys(text):
 
 def echoes(image, meaning):
     """Words of the image that the meaning only repeats: "потерять кепку - к
-    мелкой потере", "пустой мешок - к пустым обещаниям", "ожила - оживут"."""
+    мелкой потере", "пустой мешок - к пустым обещаниям", "ожила - оживут".
+    Both words begin alike, so a prefix they share is the key's own; past it
+    they must share two letters more."""
     found = set()
     said, heard = echo_keys(image), echo_keys(meaning)
     for key in said.keys() & heard.keys():
-        for a in said[key]:
-            for b in heard[key]:
-                common = len(os.path.commonprefix([a, b]))
-                prefix = max((p for p in PREFIXES if a.startswith(p) and b.startswith(p)),
-                             key=len, default="")
-                if common >= max(4, len(prefix) + 2) and key not in NOT_ECHOES:
-                    found.add(key)
+        if key in NOT_ECHOES:
+            continue
+        prefix = max((p for p in PREFIXES if key.startswith(p)), key=len, default="")
+        need = max(4, len(prefix) + 2)
+        # Sets, not pairs of words: a line of one word said a thousand times
+        # costs no more than the word.
+        if {w[:need] for w in said[key] if len(w) >= need} & {w[:need] for w in heard[key] if len(w) >= need}:
+            found.add(key)
     return found
 
 
