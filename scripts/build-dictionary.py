@@ -518,14 +518,14 @@ REWRITTEN = frozenset(("lunar", "short", "capital"))
 LIMITS = {
     "central": frozenset(),
     "single": frozenset(),
-    "echo": frozenset(),
+    "echo": REWRITTEN,
     "yo": REWRITTEN,
     "frames": frozenset(),
     "k-share": frozenset(),
-    "phrases": frozenset(),
+    "phrases": REWRITTEN,
     "lunar-dash": REWRITTEN,
     "harm": REWRITTEN,
-    "which": frozenset(),
+    "which": REWRITTEN,
     "orders": REWRITTEN,
 }
 
