@@ -380,17 +380,20 @@ def echo_keys(text):
 
 def echoes(image, meaning):
     """Words of the image that the meaning only repeats: "потерять кепку - к
-    мелкой потере", "пустой мешок - к пустым обещаниям", "ожила - оживут"."""
+    мелкой потере", "пустой мешок - к пустым обещаниям", "ожила - оживут".
+    Both words begin alike, so a prefix they share is the key's own; past it
+    they must share two letters more."""
     found = set()
     said, heard = echo_keys(image), echo_keys(meaning)
     for key in said.keys() & heard.keys():
-        for a in said[key]:
-            for b in heard[key]:
-                common = len(os.path.commonprefix([a, b]))
-                prefix = max((p for p in PREFIXES if a.startswith(p) and b.startswith(p)),
-                             key=len, default="")
-                if common >= max(4, len(prefix) + 2) and key not in NOT_ECHOES:
-                    found.add(key)
+        if key in NOT_ECHOES:
+            continue
+        prefix = max((p for p in PREFIXES if key.startswith(p)), key=len, default="")
+        need = max(4, len(prefix) + 2)
+        # Sets, not pairs of words: a line of one word said a thousand times
+        # costs no more than the word.
+        if {w[:need] for w in said[key] if len(w) >= need} & {w[:need] for w in heard[key] if len(w) >= need}:
+            found.add(key)
     return found
 
 
@@ -518,14 +521,14 @@ REWRITTEN = frozenset(("lunar", "short", "capital"))
 LIMITS = {
     "central": frozenset(),
     "single": frozenset(),
-    "echo": frozenset(),
+    "echo": REWRITTEN,
     "yo": REWRITTEN,
     "frames": frozenset(),
     "k-share": frozenset(),
-    "phrases": frozenset(),
+    "phrases": REWRITTEN,
     "lunar-dash": REWRITTEN,
     "harm": REWRITTEN,
-    "which": frozenset(),
+    "which": REWRITTEN,
     "orders": REWRITTEN,
 }
 
@@ -664,7 +667,7 @@ KIN = (r"(отец|отца|отцу|отцом|отце|мать|матери|�
        r"жена|жены|жене|жену|женой|сын\w*|доч\w+|брат\w*|сестр\w*|ребён\w+|ребен\w+|"
        r"дет(и|ей|ям|ьми|ях)|родствен\w+|родн(я|и|е|ю|ёй|ей)|бабушк\w+|дедушк\w+|деда|внук\w*|"
        r"свекр\w+|свекров\w+|тёщ\w+|тещ\w+|тест[яюеь]\w*|старш\w+ в роду|близк\w+|любим\w+)")
-ILL = (r"(болезн\w*|боле(ет|ют|ть|л|ла)|заболе\w*|хвор\w*|недуг\w*|смерт\w*|умр\w+|умер\w*|"
+ILL = (r"(болезн\w*|боле(ет|ют|ть|л|ла)|болен|больн\w*|заболе\w*|хвор\w*|недуг\w*|смерт\w*|умр\w+|умер\w*|"
        r"гибел\w+|погиб\w*|кончин\w+|похорон\w*|покойни\w+|бед[аыеуой]?|несчаст\w+|траур\w*)")
 PEOPLES = r"(цыган\w*|евре\w+|жид(?!к)\w*|татар\w*|турок|турк\w*|армян\w*|грузин\w*|китай\w*)"
 DECEIT = r"(обман\w*|обмануть|вор\w*|краж\w*|хитр\w*|мошен\w*|плут\w*|надува\w*|коварн\w*)"
