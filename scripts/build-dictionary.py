@@ -392,7 +392,8 @@ def echoes(image, meaning):
         need = max(4, len(prefix) + 2)
         # Sets, not pairs of words: a line of one word said a thousand times
         # costs no more than the word.
-        if {w[:need] for w in said[key] if len(w) >= need} & {w[:need] for w in heard[key] if len(w) >= need}:
+        beginnings = {w[:need] for w in said[key] if len(w) >= need}
+        if any(w[:need] in beginnings for w in heard[key] if len(w) >= need):
             found.add(key)
     return found
 
@@ -455,8 +456,8 @@ def report(lines, parts):
 
 # Words that take "к" in plain prose: "интерес к чужой жизни", "стремление к
 # переменам", "готовность к новому союзу". A "к" after them is not a meaning.
-GOVERNS_K = re.compile(r"(ние|тие|рие|вие|ость|ство|счёт|путь|тяга|интерес|любовь|подготовка|близк\w+|"
-                       r"принадлежать|привыкнуть|стремиться|тянуться)$")
+GOVERNS_K = re.compile(r"(ние|тие|рие|вие|ость|ство|счёт|путь|тяга|интерес|любовь|подготовка|"
+                       r"близк\w+|принадлежать|привыкнуть|стремиться|тянуться)$")
 # An image is named by an adjective or participle ("мутная", "разбитое") or an
 # action in the infinitive ("потерять", "упасть").
 IMAGE_WORD = re.compile(r"(ая|яя|ое|ее|ый|ий|ой|ые|ие|ую|юю|ть|ти|чь|ться|тись)$")
@@ -649,8 +650,8 @@ def repeated_phrases(parts):
                     if sum(w not in FUNCTION_WORDS for w in run) >= 2:
                         counts[run] += 1
                         where[run].add(name)
-    return [(f'"{" ".join(run)}" {n} times ({", ".join(p for p in PARTS if p in where[run])})', where[run])
-            for run, n in counts.most_common() if n > PHRASE_TIMES]
+    return [(f'"{" ".join(run)}" {n} times ({", ".join(p for p in PARTS if p in where[run])})',
+             where[run]) for run, n in counts.most_common() if n > PHRASE_TIMES]
 
 
 def lunar_undashed(parts):
@@ -667,8 +668,9 @@ KIN = (r"(отец|отца|отцу|отцом|отце|мать|матери|�
        r"жена|жены|жене|жену|женой|сын\w*|доч\w+|брат\w*|сестр\w*|ребён\w+|ребен\w+|"
        r"дет(и|ей|ям|ьми|ях)|родствен\w+|родн(я|и|е|ю|ёй|ей)|бабушк\w+|дедушк\w+|деда|внук\w*|"
        r"свекр\w+|свекров\w+|тёщ\w+|тещ\w+|тест[яюеь]\w*|старш\w+ в роду|близк\w+|любим\w+)")
-ILL = (r"(болезн\w*|боле(ет|ют|ть|л|ла)|болен|больн\w*|заболе\w*|хвор\w*|недуг\w*|смерт\w*|умр\w+|умер\w*|"
-       r"гибел\w+|погиб\w*|кончин\w+|похорон\w*|покойни\w+|бед[аыеуой]?|несчаст\w+|траур\w*)")
+ILL = (r"(болезн\w*|боле(ет|ют|ть|л|ла)|болен|больн\w*|заболе\w*|хвор\w*|недуг\w*|смерт\w*|"
+       r"умр\w+|умер\w*|гибел\w+|погиб\w*|кончин\w+|похорон\w*|покойни\w+|бед[аыеуой]?|"
+       r"несчаст\w+|траур\w*)")
 PEOPLES = r"(цыган\w*|евре\w+|жид(?!к)\w*|татар\w*|турок|турк\w*|армян\w*|грузин\w*|китай\w*)"
 DECEIT = r"(обман\w*|обмануть|вор\w*|краж\w*|хитр\w*|мошен\w*|плут\w*|надува\w*|коварн\w*)"
 HARM = [(name, re.compile(rf"(?<!\w)(?:{pattern})(?!\w)", re.IGNORECASE)) for name, pattern in (
