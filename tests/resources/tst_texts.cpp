@@ -314,7 +314,7 @@ void TextsTest::sizes()
 // they build, or the next rebuild would quietly undo an edit made to the text itself.
 void TextsTest::dictionaryIsWhatItsSourcesBuild()
 {
-    const Run run = buildScript({QStringLiteral("--check")});
+    const Run run = buildScript({QStringLiteral("--check"), QStringLiteral("--strict")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
