@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace
 {
@@ -149,7 +150,8 @@ QString wordsAt(const TMemo *memo, const QPoint &point)
     return {};
 }
 
-// The note's own text and the panel it covers, until the next key or mouse button.
+// The note's own text and the panel it covers, until the next key or mouse button, or for a
+// while whatever the user does.
 class PanelNote : public QObject
 {
 public:
@@ -158,20 +160,30 @@ public:
     {
         setObjectName(QStringLiteral("PanelNote"));
         qApp->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &PanelNote::end);
+    }
+
+    // 0: until the next key or mouse button.
+    void Last(int milliseconds)
+    {
+        if (milliseconds > 0)
+            m_timer.start(milliseconds);
+        else
+            m_timer.stop();
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (m_timer.isActive())
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::ContextMenu:
-            m_bar->SetPanelText(m_panel, m_own);
-            qApp->removeEventFilter(this);
-            setObjectName(QString()); // a note that comes next is a note of its own
-            deleteLater();
+            end();
             break;
         default:
             break;
@@ -180,9 +192,18 @@ protected:
     }
 
 private:
+    void end()
+    {
+        m_bar->SetPanelText(m_panel, m_own);
+        qApp->removeEventFilter(this);
+        setObjectName(QString()); // a note that comes next is a note of its own
+        deleteLater();
+    }
+
     TStatusBar *m_bar;
     int m_panel;
     QString m_own;
+    QTimer m_timer;
 };
 
 } // namespace
@@ -212,10 +233,23 @@ void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp
         });
 }
 
-void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
+static void showNote(TStatusBar *bar, int panel, const QString &note, int milliseconds)
 {
     // A note over a note still gives way to the panel's own text.
-    if (!bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly))
-        new PanelNote(bar, panel);
+    auto *shown = static_cast<PanelNote *>(
+        bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly));
+    if (!shown)
+        shown = new PanelNote(bar, panel);
+    shown->Last(milliseconds);
     bar->SetPanelText(panel, note);
+}
+
+void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
+{
+    showNote(bar, panel, note, 0);
+}
+
+void ShowNoteFor(TStatusBar *bar, int panel, const QString &note, int milliseconds)
+{
+    showNote(bar, panel, note, milliseconds);
 }

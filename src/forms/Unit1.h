@@ -1,11 +1,16 @@
 #pragma once
 
+#include "store/Drafts.h"
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
 
 class QTimer;
 class TDictionaryFinder;
+class TDraftsWindow;
 class TIniFile;
 
 // The main window: the entry editor on the left, the dream dictionary on the right (out of
@@ -44,21 +49,42 @@ public slots:
     void N11Click();
     void N12Click();
     void N13Click();
+    void UnsavedClick();
+    void AnotherDreamClick();
 
     // Unfolds the dictionary and goes to the entry about the words, or says in the status bar
     // that the book does not know them.
     void LookUpInDreamBook(const QString &words);
 
+    // Puts a draft back into the editor exactly as it was, its date text included, unsaved; what
+    // the editor held unsaved is set aside first.
+    void PutBack(const Draft &draft);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the editor holds, as if typed under this date text.
+    Draft EditorState(const QString &date) const;
+    // Whether the state holds text that differs from what is saved under its date (from a blank
+    // entry, for a date not in the diary).
+    bool Unsaved(const Draft &state) const;
+    // After a pause in typing: keeps what is unsaved as the pending draft, or ends it.
+    void KeepDraft();
+    // Before the editor's text is replaced: sets aside what is unsaved, as written under this date
+    // text, and says so in the status bar.
+    void SetAsideUnsaved(const QString &date, bool say = true);
+
     friend void ClearEntry();
     friend void LoadEntry();
     friend void ReadDates();
 
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
+    std::unique_ptr<TDraftFile> Drafts;
+    QTimer *DraftTimer = nullptr;
+    QPointer<TDraftsWindow> DraftsWindow;
 };
 
 extern TForm1 *Form1;

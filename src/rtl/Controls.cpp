@@ -47,8 +47,16 @@ void TComboBox::SetItems(const QStringList &items)
     setEditText(text);
 }
 
+void TComboBox::Pick(int row)
+{
+    m_beforePick = currentText();
+    setCurrentIndex(row);
+    emit activated(row); // as a click on the item: the box remembers it
+}
+
 void TComboBox::showPopup()
 {
+    m_beforePick = currentText();
     emit DropDown();
     QComboBox::showPopup();
 }
@@ -58,11 +66,18 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    m_beforePick = currentText();
     QComboBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         m_itemIndex = -1;
     else if (printable && isEditable())
         complete();
+}
+
+void TComboBox::wheelEvent(QWheelEvent *event)
+{
+    m_beforePick = currentText();
+    QComboBox::wheelEvent(event);
 }
 
 void TComboBox::complete()
