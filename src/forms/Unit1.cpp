@@ -279,7 +279,8 @@ void TForm1::N3Click()
     DiaryFile->WriteString(ComboBox1->currentText(), kInterpretation, Memo4->Text());
     DiaryFile->WriteString(ComboBox1->currentText(), kLucidity, Edit2->text());
     entry.Commit();
-    Drafts->EndPending();
+    if (Drafts)
+        Drafts->EndPending();
     ReadDates();
 }
 
@@ -399,6 +400,8 @@ bool TForm1::Unsaved(const Draft &d) const
 
 void TForm1::KeepDraft()
 {
+    if (!Drafts)
+        return;
     const Draft state = EditorState(ComboBox1->currentText());
     if (Unsaved(state))
         Drafts->Keep(state);
@@ -409,6 +412,8 @@ void TForm1::KeepDraft()
 void TForm1::SetAsideUnsaved(const QString &date, bool say)
 {
     DraftTimer->stop();
+    if (!Drafts)
+        return;
     const Draft state = EditorState(date);
     if (!Unsaved(state)) {
         Drafts->EndPending();
@@ -431,7 +436,7 @@ void TForm1::UnsavedClick()
         connect(DraftsWindow, &TDraftsWindow::Chosen, this,
                 [this](const Draft &d) { Guarded([&] { PutBack(d); }); });
     }
-    DraftsWindow->SetDrafts(Drafts->Recent(now()));
+    DraftsWindow->SetDrafts(Drafts ? Drafts->Recent(now()) : QList<Draft>());
     ShowReadingWindow(DraftsWindow);
 }
 

@@ -215,19 +215,30 @@ bool TDraftFile::change(const std::function<bool(Contents &)> &edit)
     if (!edit(contents))
         return true;
 
-    QJsonArray pending;
-    for (const Contents::Pending &p : std::as_const(contents.pending))
-        pending.append(QJsonObject{{QStringLiteral("copy"), p.copy},
-                                   {QStringLiteral("pid"), double(p.pid)},
-                                   {QStringLiteral("draft"), toJson(p.draft)}});
-    QJsonArray discarded;
-    for (const Draft &d : std::as_const(contents.discarded))
-        discarded.append(toJson(d));
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
-                                                       {QStringLiteral("version"), kVersion},
-                                                       {QStringLiteral("pending"), pending},
-                                                       {QStringLiteral("discarded"), discarded}})
-                                 .toJson(QJsonDocument::Indented);
+    const auto serialized = [&contents] {
+        QJsonArray pending;
+        for (const Contents::Pending &p : std::as_const(contents.pending))
+            pending.append(QJsonObject{{QStringLiteral("copy"), p.copy},
+                                       {QStringLiteral("pid"), double(p.pid)},
+                                       {QStringLiteral("draft"), toJson(p.draft)}});
+        QJsonArray discarded;
+        for (const Draft &d : std::as_const(contents.discarded))
+            discarded.append(toJson(d));
+        return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                         {QStringLiteral("version"), kVersion},
+                                         {QStringLiteral("pending"), pending},
+                                         {QStringLiteral("discarded"), discarded}})
+            .toJson(QJsonDocument::Indented);
+    };
+    // A file too big would not be read back: the oldest drafts give way to the new one, and one
+    // that cannot fit at all is not written over the others.
+    QByteArray bytes = serialized();
+    while (bytes.size() > kMaxBytes && !contents.discarded.isEmpty()) {
+        contents.discarded.removeLast();
+        bytes = serialized();
+    }
+    if (bytes.size() > kMaxBytes)
+        return false;
 
     // QSaveFile would write through a link to wherever it points; a link, a pipe or anything else
     // that is not a regular file of ours goes first, and the new file takes its place.

@@ -50,7 +50,7 @@ class TDraftFile
 public:
     static constexpr int kKept = 50;
     static constexpr int kMaxAgeDays = 92;
-    static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxBytes = 256 * 1024 * 1024;
 
     // The drafts of this diary file; the folder is made, as a save of the diary makes it, when the
     // first draft is kept.
