@@ -3,8 +3,6 @@
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 
-#include <QKeyEvent>
-
 namespace
 {
 
@@ -32,6 +30,7 @@ TDraftsWindow::TDraftsWindow(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     SetUpReadingWindow(this);
+    CloseOnEscape(this);
     connect(DraftsView, &QListWidget::itemActivated, this,
             [this] { Guarded([this] { choose(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { choose(); }); });
@@ -70,13 +69,4 @@ void TDraftsWindow::choose()
     const Draft chosen = m_drafts.at(row);
     close();
     emit Chosen(chosen);
-}
-
-void TDraftsWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

@@ -22,9 +22,6 @@ public:
 signals:
     void Chosen(const Draft &draft);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void choose();
 

@@ -2,15 +2,17 @@
 
 #include "DictionaryFinder.h"
 #include "DraftsWindow.h"
+#include "DreamBookLookUp.h"
+#include "InterpretationWindow.h"
+#include "SearchWindow.h"
+#include "StatisticsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 #include "store/DiaryHome.h"
+#include "store/EntryKeys.h"
 #include "store/EntryNames.h"
 #include "store/IniFile.h"
 
@@ -33,14 +35,6 @@ constexpr int kWide = 521;
 constexpr int kClientHeight = 415;
 
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
-
-// Keys of an entry's section, in the order a new entry receives them.
-const QString kWhen = QStringLiteral("Сон был");
-const QString kSensations = QStringLiteral("Ощущения");
-const QString kDescription = QStringLiteral("Описание");
-const QString kSeen = QStringLiteral("Виденное");
-const QString kInterpretation = QStringLiteral("Трактовка");
-const QString kLucidity = QStringLiteral("Степень ОС");
 
 // Typing is kept as a draft after this pause: a crash loses at most what was typed within it.
 constexpr int kDraftPause = 1000;
@@ -104,9 +98,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
-    Bind(N11, &QAction::triggered, this, &TForm1::N11Click);
-    Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
-    Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
+    Bind(FindAction, &QAction::triggered, this, &TForm1::FindClick);
+    Bind(StatisticsAction, &QAction::triggered, this, &TForm1::StatisticsClick);
+    Bind(InterpretAction, &QAction::triggered, this, &TForm1::InterpretClick);
     Bind(UnsavedAction, &QAction::triggered, this, &TForm1::UnsavedClick);
     Bind(AnotherDreamAction, &QAction::triggered, this, &TForm1::AnotherDreamClick);
 
@@ -215,12 +209,12 @@ void LoadEntry()
     const auto read = [f](const QString &key) {
         return DiaryFile->ReadString(f->ComboBox1->currentText(), key, QStringLiteral(" "));
     };
-    f->ComboBox2->SetText(read(kWhen));
-    f->Memo1->SetText(read(kSensations));
-    f->Memo2->SetText(read(kDescription));
-    f->Memo3->SetText(read(kSeen));
-    f->Memo4->SetText(read(kInterpretation));
-    f->Edit2->setText(read(kLucidity));
+    f->ComboBox2->SetText(read(entry::kWhen));
+    f->Memo1->SetText(read(entry::kFeelings));
+    f->Memo2->SetText(read(entry::kDescription));
+    f->Memo3->SetText(read(entry::kSeen));
+    f->Memo4->SetText(read(entry::kInterpretation));
+    f->Edit2->setText(read(entry::kLucidity));
     f->TrackBar1->setValue(StrToInt(f->Edit2->text()));
 }
 
@@ -272,12 +266,12 @@ void TForm1::N3Click()
     // The entry reaches the disk whole or not at all: a save that fails leaves the entry in the
     // file as it was, and the editor still holds what was typed.
     TIniFile::Batch entry(*DiaryFile);
-    DiaryFile->WriteString(ComboBox1->currentText(), kWhen, ComboBox2->currentText());
-    DiaryFile->WriteString(ComboBox1->currentText(), kSensations, Memo1->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kDescription, Memo2->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kSeen, Memo3->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kInterpretation, Memo4->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kLucidity, Edit2->text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kWhen, ComboBox2->currentText());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kFeelings, Memo1->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kDescription, Memo2->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kSeen, Memo3->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kInterpretation, Memo4->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kLucidity, Edit2->text());
     entry.Commit();
     if (Drafts)
         Drafts->EndPending();
@@ -305,31 +299,26 @@ void TForm1::N8Click()
     SetWidth(kNarrow);
 }
 
-// Shows a reading window, or brings it to the front if it is open already; never a second one.
-static void ShowReadingWindow(QWidget *window)
-{
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void TForm1::N9Click()
 {
-    ShowReadingWindow(Form2);
+    ShowForm(Form2);
 }
 
 void TForm1::N10Click()
 {
-    ShowReadingWindow(Form3);
+    ShowForm(Form3);
 }
 
-void TForm1::N11Click()
+void TForm1::FindClick()
 {
-    if (!Form4)
-        new TForm4(this); // the first time it is asked for; it lives as long as this window
-    ShowReadingWindow(Form4);
+    // It searches this window's diary and lives as long as this window.
+    ShowForm(
+        SearchWindow,
+        [this] {
+            return new TSearchWindow(
+                *DiaryFile, [this](const QString &date) { PickDate(date); }, this);
+        },
+        [](TSearchWindow &) {});
 }
 
 void TForm1::PickDate(const QString &date)
@@ -343,14 +332,15 @@ void TForm1::PickDate(const QString &date)
     activateWindow();
 }
 
-void TForm1::N13Click()
+void TForm1::InterpretClick()
 {
     // The reading window is made the first time it is asked for, not at start-up: few open it,
     // and the main window should not wait for it.
-    if (!Form5)
-        Application->CreateForm(Form5);
-    Form5->Interpret(ComboBox1->currentText(), Memo3->Text());
-    ShowReadingWindow(Form5);
+    ShowForm(
+        InterpretationWindow, [] { return MakeForm<TInterpretationWindow>(); },
+        [this](TInterpretationWindow &window) {
+            window.Interpret(ComboBox1->currentText(), Memo3->Text());
+        });
 }
 
 void TForm1::LookUpInDreamBook(const QString &words)
@@ -361,7 +351,7 @@ void TForm1::LookUpInDreamBook(const QString &words)
                                 QStringLiteral("В соннике нет «%1»").arg(Shown(words)));
 }
 
-void TForm1::N12Click()
+void TForm1::StatisticsClick()
 {
     ShowStatistics(*DiaryFile);
 }
@@ -391,11 +381,12 @@ bool TForm1::Unsaved(const Draft &d) const
     const auto saved = [&d](const QString &key) {
         return DiaryFile->ReadString(d.Date, key, QStringLiteral(" "));
     };
-    return d.When != saved(kWhen) || asLines(d.Feelings) != asLines(saved(kSensations)) ||
-           asLines(d.Description) != asLines(saved(kDescription)) ||
-           asLines(d.Seen) != asLines(saved(kSeen)) ||
-           asLines(d.Interpretation) != asLines(saved(kInterpretation)) ||
-           d.Degree != saved(kLucidity);
+    return d.When != saved(entry::kWhen) ||
+           asLines(d.Feelings) != asLines(saved(entry::kFeelings)) ||
+           asLines(d.Description) != asLines(saved(entry::kDescription)) ||
+           asLines(d.Seen) != asLines(saved(entry::kSeen)) ||
+           asLines(d.Interpretation) != asLines(saved(entry::kInterpretation)) ||
+           d.Degree != saved(entry::kLucidity);
 }
 
 void TForm1::KeepDraft()
@@ -431,13 +422,18 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::UnsavedClick()
 {
-    if (!DraftsWindow) {
-        DraftsWindow = new TDraftsWindow(this); // the first time it is asked for
-        connect(DraftsWindow, &TDraftsWindow::Chosen, this,
-                [this](const Draft &d) { Guarded([&] { PutBack(d); }); });
-    }
-    DraftsWindow->SetDrafts(Drafts ? Drafts->Recent(now()) : QList<Draft>());
-    ShowReadingWindow(DraftsWindow);
+    // Made the first time it is asked for; what it lists is read afresh each time.
+    ShowForm(
+        DraftsWindow,
+        [this] {
+            auto *window = new TDraftsWindow(this);
+            connect(window, &TDraftsWindow::Chosen, this,
+                    [this](const Draft &d) { Guarded([&] { PutBack(d); }); });
+            return window;
+        },
+        [this](TDraftsWindow &window) {
+            window.SetDrafts(Drafts ? Drafts->Recent(now()) : QList<Draft>());
+        });
 }
 
 void TForm1::PutBack(const Draft &d)

@@ -4,7 +4,6 @@
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -12,6 +11,7 @@ class QTimer;
 class TDictionaryFinder;
 class TDraftsWindow;
 class TIniFile;
+class TSearchWindow;
 
 // The main window: the entry editor on the left, the dream dictionary on the right (out of
 // sight until asked for), the status bar along the bottom.
@@ -46,9 +46,9 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
-    void N11Click();
-    void N12Click();
-    void N13Click();
+    void FindClick();
+    void StatisticsClick();
+    void InterpretClick();
     void UnsavedClick();
     void AnotherDreamClick();
 
@@ -82,9 +82,10 @@ private:
 
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
+    TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
     std::unique_ptr<TDraftFile> Drafts;
     QTimer *DraftTimer = nullptr;
-    QPointer<TDraftsWindow> DraftsWindow;
+    TDraftsWindow *DraftsWindow = nullptr; // made the first time it is asked for
 };
 
 extern TForm1 *Form1;

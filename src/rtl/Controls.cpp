@@ -1,10 +1,12 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -221,4 +223,86 @@ void TStatusBar::arrange()
         list[i]->setGeometry(x, 0, widths.at(i), height());
         x += widths.at(i);
     }
+}
+
+namespace
+{
+
+// The note's own text and the panel it covers, until the next key or mouse button, or for a
+// while whatever the user does.
+class PanelNote : public QObject
+{
+public:
+    PanelNote(TStatusBar *bar, int panel)
+        : QObject(bar), m_bar(bar), m_panel(panel), m_own(bar->PanelText(panel))
+    {
+        setObjectName(QStringLiteral("PanelNote"));
+        qApp->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &PanelNote::end);
+    }
+
+    // 0: until the next key or mouse button.
+    void Last(int milliseconds)
+    {
+        if (milliseconds > 0)
+            m_timer.start(milliseconds);
+        else
+            m_timer.stop();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_timer.isActive())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            end();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void end()
+    {
+        m_bar->SetPanelText(m_panel, m_own);
+        qApp->removeEventFilter(this);
+        setObjectName(QString()); // a note that comes next is a note of its own
+        deleteLater();
+    }
+
+    TStatusBar *m_bar;
+    int m_panel;
+    QString m_own;
+    QTimer m_timer;
+};
+
+void showNote(TStatusBar *bar, int panel, const QString &note, int milliseconds)
+{
+    // A note over a note still gives way to the panel's own text.
+    auto *shown = static_cast<PanelNote *>(
+        bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly));
+    if (!shown)
+        shown = new PanelNote(bar, panel);
+    shown->Last(milliseconds);
+    bar->SetPanelText(panel, note);
+}
+
+} // namespace
+
+void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
+{
+    showNote(bar, panel, note, 0);
+}
+
+void ShowNoteFor(TStatusBar *bar, int panel, const QString &note, int milliseconds)
+{
+    showNote(bar, panel, note, milliseconds);
 }

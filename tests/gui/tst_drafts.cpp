@@ -3,7 +3,7 @@
 #include "GuiTest.h"
 
 #include "forms/DraftsWindow.h"
-#include "forms/Unit4.h"
+#include "forms/SearchWindow.h"
 #include "store/Drafts.h"
 
 #include <QJsonArray>
@@ -158,14 +158,16 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone()
         QCOMPARE(box->currentText(), kYesterday);
         QCOMPARE(f.memo(2)->Text(), "Вчерашний сон");
     } else if (how == "search") {
-        f.trigger("N11");
-        QTRY_VERIFY(Form4 && Form4->isVisible());
-        auto *edit = Form4->findChild<QLineEdit *>("Edit1");
+        f.trigger("FindAction");
+        auto *search = f.form->findChild<TSearchWindow *>();
+        QVERIFY(search);
+        QTRY_VERIFY(search->isVisible());
+        auto *edit = search->findChild<QLineEdit *>("Edit1");
         typeText(edit, "Вчерашний");
-        QTRY_COMPARE(Form4->findChild<QTreeView *>("ListView1")->model()->rowCount(), 1);
+        QTRY_COMPARE(search->findChild<QTreeView *>("ResultsView")->model()->rowCount(), 1);
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_COMPARE(f.memo(2)->Text(), "Вчерашний сон");
-        Form4->close();
+        search->close();
     } else if (how == "delete") {
         f.trigger("N4");
     } else if (how == "another") {
