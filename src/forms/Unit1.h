@@ -5,6 +5,10 @@
 #include <QMainWindow>
 
 class QTimer;
+namespace search
+{
+struct Snippet;
+}
 class TDictionaryFinder;
 class TIniFile;
 class TSearchWindow;
@@ -54,6 +58,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts the caret on the word a search found in the entry just opened, selected and in view.
+    void ShowFound(const QString &date, const search::Snippet &found);
+
     friend void ClearEntry();
     friend void LoadEntry();
     friend void ReadDates();

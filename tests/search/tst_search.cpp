@@ -50,6 +50,8 @@ private slots:
     void findsByNumbers();
     void marksTheWordsFound_data();
     void marksTheWordsFound();
+    void placeOfTheFirstWordFound_data();
+    void placeOfTheFirstWordFound();
     void marksAFormWrittenSinceTheLastRead();
     void followsTheFileAsItIsNow();
 
@@ -197,6 +199,49 @@ void TestSearch::marksTheWordsFound()
     const auto found = index.Find(search::ParseQuery(typed));
     QCOMPARE(found.entries.size(), 1);
     QCOMPARE(marked(index.SnippetOf(found.entries[0], found)), snippet);
+}
+
+// Where the editor puts the caret when a result is opened: the first word found, in the first
+// field that holds one, at its place in that field's text.
+void TestSearch::placeOfTheFirstWordFound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("begin");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("time of night") << "поздно " << 0 << 0 << 6;
+    QTest::newRow("second line of the description, after a CR LF") << "лодкой " << 2 << 13 << 6;
+    QTest::newRow("things seen, any form") << "мосты " << 3 << 6 << 4;
+    QTest::newRow("the first field that holds it") << "покой " << 1 << 0 << 5;
+    QTest::newRow("only the date") << "12.2026" << -1 << 0 << 0;
+}
+
+void TestSearch::placeOfTheFirstWordFound()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, field);
+    QFETCH(int, begin);
+    QFETCH(int, length);
+    {
+        TIniFile ini(path());
+        TIniFile::Batch batch(ini);
+        ini.WriteString("01.12.2026", "Сон был", "Поздно ночью");
+        ini.WriteString("01.12.2026", "Ощущения", "Покой");
+        ini.WriteString("01.12.2026", "Описание", "Шёл к реке.\r\nЛодкой правил старик.");
+        ini.WriteString("01.12.2026", "Виденное", "Ёлка, мост, покой");
+        batch.Commit();
+    }
+    search::DiaryIndex index(path());
+    index.Refresh();
+    const auto found = index.Find(search::ParseQuery(typed));
+    QCOMPARE(found.entries.size(), 1);
+    const search::Snippet snippet = index.SnippetOf(found.entries[0], found);
+    QCOMPARE(snippet.field, field);
+    if (field >= 0) {
+        QCOMPARE(snippet.first.begin, begin);
+        QCOMPARE(snippet.first.length, length);
+    }
 }
 
 // The texts shown are read when they are shown: a form written since the index was made is
