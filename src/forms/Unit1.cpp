@@ -11,6 +11,7 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "search/DiaryIndex.h"
 #include "store/DiaryHome.h"
 #include "store/EntryKeys.h"
 #include "store/EntryNames.h"
@@ -316,7 +317,12 @@ void TForm1::FindClick()
         SearchWindow,
         [this] {
             return new TSearchWindow(
-                *DiaryFile, [this](const QString &date) { PickDate(date); }, this);
+                *DiaryFile,
+                [this](const QString &date, const search::Snippet &found) {
+                    PickDate(date);
+                    ShowFound(date, found);
+                },
+                this);
         },
         [](TSearchWindow &) {});
 }
@@ -330,6 +336,24 @@ void TForm1::PickDate(const QString &date)
     ComboBox1->Pick(row); // the entry loads, what was unsaved set aside first
     raise();
     activateWindow();
+}
+
+void TForm1::ShowFound(const QString &date, const search::Snippet &found)
+{
+    // Only where the entry did open: one deleted meanwhile leaves the editor as it was.
+    if (ComboBox1->currentText() != date || found.field < 0)
+        return;
+    if (found.field == 0) {
+        ComboBox2->setFocus();
+        ComboBox2->lineEdit()->setSelection(int(found.first.begin), int(found.first.length));
+        return;
+    }
+    TMemo *const memos[] = {Memo1, Memo2, Memo3, Memo4};
+    if (found.field > int(std::size(memos)))
+        return;
+    TMemo *memo = memos[found.field - 1];
+    memo->setFocus();
+    memo->SelectText(found.first.begin, found.first.length);
 }
 
 void TForm1::InterpretClick()

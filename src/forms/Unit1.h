@@ -8,6 +8,10 @@
 #include <memory>
 
 class QTimer;
+namespace search
+{
+struct Snippet;
+}
 class TDictionaryFinder;
 class TDraftsWindow;
 class TIniFile;
@@ -75,6 +79,8 @@ private:
     // Before the editor's text is replaced: sets aside what is unsaved, as written under this date
     // text, and says so in the status bar.
     void SetAsideUnsaved(const QString &date, bool say = true);
+    // Puts the caret on the word a search found in the entry just opened, selected and in view.
+    void ShowFound(const QString &date, const search::Snippet &found);
 
     friend void ClearEntry();
     friend void LoadEntry();

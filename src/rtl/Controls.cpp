@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -136,6 +137,21 @@ void TMemo::SetText(const QString &text)
     QString lines = text;
     lines.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     setPlainText(lines);
+}
+
+void TMemo::SelectText(qsizetype begin, qsizetype length)
+{
+    // The document holds one character for each line break, where Text() holds two.
+    const QString text = Text();
+    const auto documentPosition = [&text](qsizetype at) {
+        at = std::clamp<qsizetype>(at, 0, text.size());
+        return int(at - QStringView(text).first(at).count(QLatin1StringView("\r\n")));
+    };
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(documentPosition(begin));
+    cursor.setPosition(documentPosition(begin + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TMemo::SetReadingFace()

@@ -60,6 +60,8 @@ public:
 
     QString Text() const;
     void SetText(const QString &text);
+    // Selects a stretch of Text(), which counts a line break as CR LF, and scrolls it into view.
+    void SelectText(qsizetype begin, qsizetype length);
 
     // For the texts we ship to be read: their lines are set for a narrow face, in which they fit
     // the box whole instead of breaking in the middle.
