@@ -33,8 +33,7 @@ private:
         if (!modal || !modal->isVisible() || modal == m_last || done())
             return;
         m_last = modal;
-        seen << QString::fromLatin1(modal->metaObject()->className()) + u' ' +
-                    modal->windowTitle();
+        seen << QString::fromLatin1(modal->metaObject()->className()) + u' ' + modal->windowTitle();
         m_steps[m_next++](modal);
     }
 
@@ -50,9 +49,9 @@ ModalSteps::Step exportDialog(int format, int order)
     return [=](QWidget *modal) {
         modal->findChild<QComboBox *>("FormatBox")->setCurrentIndex(format);
         modal->findChild<QComboBox *>("OrderBox")->setCurrentIndex(order);
-        QTest::mouseClick(modal->findChild<QDialogButtonBox *>("Buttons")
-                              ->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            modal->findChild<QDialogButtonBox *>("Buttons")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
     };
 }
 
@@ -81,11 +80,11 @@ ModalSteps::Step messageBox(SeenBox &box)
     };
 }
 
-const QByteArray kDiary = cp1251(
-    entryText("07.02.2025", "Поздно ночью", "Первый сон", "5") +
-    entryText("сон без даты", "Поздно ночью", "Безымянный", "1") +
-    entryText("01.01.2025", "Поздно ночью", "Новогодний <b>сон</b> & 🌙", "3").replace(
-        "🌙", "\\u{1F319}"));
+const QByteArray kDiary =
+    cp1251(entryText("07.02.2025", "Поздно ночью", "Первый сон", "5") +
+           entryText("сон без даты", "Поздно ночью", "Безымянный", "1") +
+           entryText("01.01.2025", "Поздно ночью", "Новогодний <b>сон</b> & 🌙", "3")
+               .replace("🌙", "\\u{1F319}"));
 
 } // namespace
 
@@ -166,21 +165,21 @@ void TestExportWindow::printPreviewOfTheEntryInTheEditor()
     f.open();
     f.memo(2)->setPlainText("Несохранённый сон"); // printed as shown, saved or not
     int pages = 0;
-    ModalSteps steps({[](QWidget *modal) {
-                          QVERIFY(modal->findChild<QRadioButton *>("EditorEntryButton")
-                                      ->isChecked());
-                          QTest::mouseClick(modal->findChild<QDialogButtonBox *>("Buttons")
-                                                ->button(QDialogButtonBox::Ok),
-                                            Qt::LeftButton);
-                      },
-                      [&pages](QWidget *modal) {
-                          auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
-                          QVERIFY(preview);
-                          auto *widget = preview->findChild<QPrintPreviewWidget *>();
-                          QTRY_VERIFY(widget->pageCount() > 0);
-                          pages = widget->pageCount();
-                          preview->reject();
-                      }});
+    ModalSteps steps(
+        {[](QWidget *modal) {
+             QVERIFY(modal->findChild<QRadioButton *>("EditorEntryButton")->isChecked());
+             QTest::mouseClick(
+                 modal->findChild<QDialogButtonBox *>("Buttons")->button(QDialogButtonBox::Ok),
+                 Qt::LeftButton);
+         },
+         [&pages](QWidget *modal) {
+             auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
+             QVERIFY(preview);
+             auto *widget = preview->findChild<QPrintPreviewWidget *>();
+             QTRY_VERIFY(widget->pageCount() > 0);
+             pages = widget->pageCount();
+             preview->reject();
+         }});
     f.trigger("PrintAction");
     QTRY_VERIFY(steps.done());
     QTRY_COMPARE(pages, 1);
