@@ -236,8 +236,14 @@ int runExport(const Request &request, int argc, char **argv)
         !request.diary.isNull()
             ? QFileInfo(request.diary).absoluteFilePath()
             : DiaryFileName(ExtractFilePath(QCoreApplication::applicationFilePath()));
-    if (!QFileInfo::exists(diaryPath)) {
+    const QFileInfo diaryFile(diaryPath);
+    if (!diaryFile.exists()) {
         printLine(stderr, QStringLiteral("velnora: дневника %1 нет").arg(diaryPath));
+        return 1;
+    }
+    // A FIFO or a device given for the diary would be waited on for ever; a folder cannot be read.
+    if (!diaryFile.isFile()) {
+        printLine(stderr, QStringLiteral("velnora: Unable to read %1").arg(diaryPath));
         return 1;
     }
     try {

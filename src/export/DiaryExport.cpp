@@ -315,6 +315,14 @@ QByteArray markdownEntry(const Entry &e)
     return s.toUtf8();
 }
 
+// "www." as a word of its own, which a reader would make a link of.
+bool startsBareLink(const QString &line, qsizetype dot)
+{
+    if (dot < 3 || QStringView(line).sliced(dot - 3, 3).compare(u"www", Qt::CaseInsensitive) != 0)
+        return false;
+    return dot == 3 || !line.at(dot - 4).isLetterOrNumber();
+}
+
 } // namespace
 
 QString EscapeMarkdownLine(const QString &line, bool blockStart)
@@ -359,7 +367,15 @@ QString EscapeMarkdownLine(const QString &line, bool blockStart)
             break;
         case u'.':
         case u')':
-            escape = blockStart && i == digits && digits > start;
+            escape = (blockStart && i == digits && digits > start) ||
+                     (c == u'.' && startsBareLink(line, i));
+            break;
+        // Bare addresses that some readers make links of: "https://...", "www.", "a@b.ru".
+        case u':':
+            escape = QStringView(line).sliced(i + 1).startsWith(u"//");
+            break;
+        case u'@':
+            escape = true;
             break;
         default:
             break;

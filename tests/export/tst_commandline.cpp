@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -147,6 +149,8 @@ void TestCommandLine::failures_data()
         << QStringList{"--export", file, "--diary", "нет.vnx"} << 1 << "нет.vnx";
     QTest::newRow("a folder for a diary")
         << QStringList{"--export", file, "--diary", "."} << 1 << "Unable to read";
+    QTest::newRow("a FIFO for a diary")
+        << QStringList{"--export", file, "--diary", "fifo.vnx"} << 1 << "Unable to read";
     QTest::newRow("into a missing folder")
         << QStringList{"--export", "нет/сны.html"} << 1 << "Unable to write to";
     QTest::newRow("onto the diary")
@@ -164,6 +168,10 @@ void TestCommandLine::failures()
     QVERIFY(QFile::copy(folder.diary(), folder.path(QStringLiteral("Save.html"))));
     if (!args.contains(QStringLiteral("--diary")) && args.contains(QStringLiteral("--export")))
         args << QStringLiteral("--diary") << folder.diary();
+    if (args.contains(QStringLiteral("fifo.vnx")))
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(folder.path(QStringLiteral("fifo.vnx"))).constData(), 0600),
+            0);
     const QStringList before = folder.files();
     const Run run = velnora(args, folder.dir.path());
     QCOMPARE(run.status, status);

@@ -63,6 +63,8 @@ void TestExportFiles::markdownShowsWhatWasTyped_data()
     QTest::newRow("emphasis and code") << QStringLiteral("*звёзды* _река_ **мост** `код` ~~нет~~");
     QTest::newRow("links and html")
         << QStringLiteral("[ссылка](http://x) ![картинка](x.png) <b>жирный</b> <http://x>");
+    QTest::newRow("bare links and addresses") << QStringLiteral(
+        "см. https://сон.рф/лодка, www.sonnik.ru и WWW.Son.ru; пишите son@mail.ru");
     QTest::newRow("entities") << QStringLiteral("&amp; &lt; &#60; Том & Джерри");
     QTest::newRow("block starts") << QStringLiteral(
         "# не заголовок\r\n1. не список\r\n2) и не этот\r\n- нет\r\n+ нет\r\n"
