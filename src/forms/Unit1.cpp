@@ -3,6 +3,7 @@
 #include "DictionaryFinder.h"
 #include "DraftsWindow.h"
 #include "DreamBookLookUp.h"
+#include "ExportDialog.h"
 #include "InterpretationWindow.h"
 #include "SearchWindow.h"
 #include "StatisticsWindow.h"
@@ -117,6 +118,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (TComboBox *box : {ComboBox1, ComboBox2})
         connect(box, &QComboBox::editTextChanged, this, typed);
     connect(Edit2, &QLineEdit::textChanged, this, typed);
+    Bind(ExportAction, &QAction::triggered, this, &TForm1::ExportClick);
+    Bind(PrintAction, &QAction::triggered, this, &TForm1::PrintClick);
+    Bind(BackupAction, &QAction::triggered, this, &TForm1::BackupClick);
     // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
     connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
             [this] { MainMenu1->setActiveAction(N1->menuAction()); });
@@ -492,4 +496,28 @@ void TForm1::AnotherDreamClick()
     SetAsideUnsaved(typed);
     ClearEntry();
     ComboBox1->SetText(next);
+}
+
+void TForm1::ExportClick()
+{
+    ExportDiary(this, *DiaryFile);
+}
+
+void TForm1::PrintClick()
+{
+    // The entry as the editor shows it, saved or not: what is printed is what is seen.
+    exporting::Entry shown{ComboBox1->currentText().trimmed(),
+                           {},
+                           ComboBox2->currentText(),
+                           Memo1->Text(),
+                           Memo2->Text(),
+                           Memo3->Text(),
+                           Memo4->Text(),
+                           Edit2->text()};
+    PrintDiary(this, *DiaryFile, shown);
+}
+
+void TForm1::BackupClick()
+{
+    BackUpDiary(this, DiaryFile->FileName());
 }

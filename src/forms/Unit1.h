@@ -55,6 +55,9 @@ public slots:
     void InterpretClick();
     void UnsavedClick();
     void AnotherDreamClick();
+    void ExportClick();
+    void PrintClick();
+    void BackupClick();
 
     // Unfolds the dictionary and goes to the entry about the words, or says in the status bar
     // that the book does not know them.
