@@ -35,6 +35,7 @@ void TForm5::keyPressEvent(QKeyEvent *event)
 
 void TForm5::Interpret(const QString &date, const QString &seen)
 {
+    Label1->setTextFormat(Qt::PlainText); // a date is whatever was typed, markup included
     Label1->setText(QStringLiteral("Сон в ночь на ") + date);
     const dreambook::Book &book = DreamBook();
     const auto paragraph = [](const QString &html, const char *style = "") {

@@ -13,7 +13,6 @@ namespace inifile
 {
 struct Splice;
 class Text;
-class TextToChange;
 } // namespace inifile
 
 // The diary file: an initialization-format text file of sections ("[name]") holding key lines
@@ -108,19 +107,22 @@ public:
     class Batch;
 
 private:
-    struct Snapshot;
-    struct SectionRead;
-    std::shared_ptr<const Snapshot> snapshot() const;
-    std::optional<SectionRead> readSection(const QString &Section, const QString &Ident) const;
-    void change(inifile::TextToChange &changing, const inifile::Splice &splice);
+    struct Reading;
+    struct Change;
+    struct Unsaved;
+    std::shared_ptr<Reading> reading() const;
+    const inifile::Text &text() const;
+    std::optional<inifile::Splice> spliceFor(const inifile::Text &text, const Change &change) const;
+    void change(const Change &change);
+    void changeInBatch(const Change &change);
     void commit();
     void endBatch();
 
     QString m_fileName;
     Folder m_folder;
-    mutable std::shared_ptr<const Snapshot> m_snapshot;
+    mutable std::shared_ptr<Reading> m_read; // the file as last read
     bool m_batching = false;
-    std::unique_ptr<inifile::Text> m_unsaved; // the file as the batch has changed it, unsaved
+    std::unique_ptr<Unsaved> m_unsaved; // the file as the batch has changed it, unsaved
 };
 
 // Writes made while a Batch lives go to disk together when it is committed, or not at all.

@@ -297,7 +297,14 @@ void TestIniFile::typedToStored_data()
         << QString("Лес\r\nРека ") << '"' + mark + cp1251("Лес\\r\\nРека \"");
     QTest::newRow("line feed alone") << QString("Лес\nРека") << mark + cp1251("Лес\\nРека");
     QTest::newRow("control character, quotes at the ends")
-        << QString("\"a\x01\"") << mark + cp1251("\"a\\u{1}\"");
+        << QString("\"a\x01\"") << QByteArray("\"\"a\x01\"\"");
+    QTest::newRow("control characters inside")
+        << QString("a\x01b\x7F\fc\vd") << QByteArray("a\x01b\x7F\fc\vd");
+    QTest::newRow("vertical tab at the end") << QString("сон\v") << cp1251("\"сон\v\"");
+    QTest::newRow("vertical tab at the start") << QString("\vсон") << cp1251("\"\vсон\"");
+    QTest::newRow("a line break and a control character")
+        << QString("a\x01\nb") << mark + QByteArray("a\\u{1}\\nb");
+    QTest::newRow("the byte of the mark") << QString("\u0098x") << mark + QByteArray("\\u{98}x");
 }
 
 void TestIniFile::typedToStored()
