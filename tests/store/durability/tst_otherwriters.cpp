@@ -138,7 +138,8 @@ void TestOtherWriters::savesOfSeveralProcessesAreAllKept()
     QStringList reported;
     for (auto &writer : writers) {
         QVERIFY(writer->waitForFinished(120'000));
-        reported += QString::fromUtf8(writer->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        reported +=
+            QString::fromUtf8(writer->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
         QCOMPARE(writer->exitCode(), 0); // no save failed
     }
