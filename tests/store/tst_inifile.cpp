@@ -245,6 +245,9 @@ void TestIniFile::valuesReadBackExactly_data()
     QTest::newRow("other scripts") << QString("夢 ονειρο חלום");
     QTest::newRow("control characters") << QString(QStringLiteral("a\x01\tb\x1a")) + QChar(0) + "c";
     QTest::newRow("lone surrogate") << QString(QChar(0xD83C)) + "x";
+    QTest::newRow("top of the range") << QString::fromUcs4(U"\U0010FFFD") + "x";
+    QTest::newRow("escape look-alikes with a line break")
+        << QString("\u0098\\u{a}\r\n") + QString::fromUcs4(U"\U0001F319");
     QTest::newRow("megabytes") << QString("Длинный сон. ").repeated(200'000);
 }
 
@@ -415,6 +418,35 @@ void TestIniFile::valuesOfEarlierDiaries_data()
     QTest::newRow("blanks kept by quotes") << cp1251(" \"  внутри \" ") << QString("  внутри ");
     QTest::newRow("escapes of an earlier Linux release stay text")
         << cp1251("\"Шёл\\r\\nдождь \\u{1F319}\\\\\"") << QString("Шёл\\r\\nдождь \\u{1F319}\\\\");
+    QTest::newRow("vertical tabs trimmed") << cp1251("\v сон\t\v") << QString("сон");
+    QTest::newRow("vertical tab kept by quotes") << cp1251("\"\vсон\"") << QString("\vсон");
+    QTest::newRow("control characters inside")
+        << QByteArray("a\x01b\x7F\fc") << QString("a\x01b\x7F\fc");
+    // A value that begins with the byte of the escaped form but is not escaped throughout was
+    // typed into the Windows version: it reads as there, the byte included.
+    const QString mark(QChar(0x98));
+    QTest::newRow("the mark before a path") << QByteArray("\x98"
+                                                          "C:\\new\\x")
+                                            << mark + "C:\\new\\x";
+    QTest::newRow("the mark, a backslash at the end") << QByteArray("\x98"
+                                                                    "a\\")
+                                                      << mark + "a\\";
+    QTest::newRow("the mark, code point not hexadecimal") << QByteArray("\x98"
+                                                                        "a\\u{zz}")
+                                                          << mark + "a\\u{zz}";
+    QTest::newRow("the mark, an unknown escape") << QByteArray("\x98"
+                                                               "a\\q\\n")
+                                                 << mark + "a\\q\\n";
+    QTest::newRow("the mark, a code point never closed") << QByteArray("\x98"
+                                                                       "\\u{41") +
+                                                                QByteArray(2000, 'x')
+                                                         << mark + "\\u{41" + QString(2000, u'x');
+    QTest::newRow("the mark, seven digits") << QByteArray("\x98"
+                                                          "\\u{0000041}")
+                                            << mark + "\\u{0000041}";
+    QTest::newRow("the mark, beyond Unicode") << QByteArray("\x98"
+                                                            "\\u{110000}")
+                                              << mark + "\\u{110000}";
 }
 
 void TestIniFile::valuesOfEarlierDiaries()
@@ -457,6 +489,7 @@ void TestIniFile::names_data()
     QTest::newRow("line break") << "11.12\n2026" << memo << QString() << date;
     QTest::newRow("tab at the end") << "11.12.2026\t" << memo << QString() << date;
     QTest::newRow("control character") << "11.12\x01" << memo << QString() << date;
+    QTest::newRow("delete character") << "11.12\x7F" << memo << QString() << date;
     QTest::newRow("emoji") << "11.12.2026 🌙" << memo << QString() << date;
     QTest::newRow("empty key") << "11.12.2026" << QString() << QString() << field;
     QTest::newRow("key with a leading blank") << "11.12.2026"
@@ -653,6 +686,9 @@ void TestIniFile::utf8DiaryHoldsAnyCharacter()
     writeBytes(path(), fixture("utf8_bom.vnx"));
     TIniFile ini(path());
     const QString value = QStringLiteral("луна 🌙, 夢 и\r\nперевод строки");
+    const QString lone = QString(QChar(0xDC00)) + "после половинки";
+    ini.WriteString("01.12.2026", "Виденное", lone);
+    QCOMPARE(ini.ReadString("01.12.2026", "Виденное", " "), lone);
     ini.WriteString("01.12.2026", "Описание", value);
     ini.WriteString("луна 🌙", "Описание", "раздел с эмодзи");
     QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), value);
