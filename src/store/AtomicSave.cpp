@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,6 +35,23 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// A block the size of the diary is fresh memory each time it is read: asking for all its pages at
+// once costs far less than taking a fault on each page as the read fills it.
+void prepare(QByteArray &block)
+{
+#ifdef MADV_POPULATE_WRITE
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto begin = (quintptr(block.data()) + quintptr(page) - 1) & ~quintptr(page - 1);
+    const auto end = (quintptr(block.data()) + quintptr(block.size())) & ~quintptr(page - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    Q_UNUSED(block);
+#endif
+}
+
 // Reads from where the descriptor stands to the end of the file. One byte more than the file
 // holds is asked for, so that a file that grew meanwhile is read to its end.
 bool readAll(int fd, off_t sizeHint, QByteArray &out)
@@ -41,6 +59,7 @@ bool readAll(int fd, off_t sizeHint, QByteArray &out)
     qsizetype room = qsizetype(sizeHint) + 1;
     qsizetype size = 0;
     out.resize(room);
+    prepare(out);
     for (;;) {
         const ssize_t got = ::read(fd, out.data() + size, size_t(room - size));
         if (got < 0 && errno == EINTR)
@@ -56,7 +75,6 @@ bool readAll(int fd, off_t sizeHint, QByteArray &out)
         }
     }
     out.resize(size);
-    out.squeeze();
     return true;
 }
 
