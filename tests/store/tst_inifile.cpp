@@ -120,6 +120,7 @@ private slots:
     void batchSavesWhatSeparateWritesSave_data();
     void batchSavesWhatSeparateWritesSave();
     void droppedBatchLeavesTheFileAlone();
+    void batchOnAFileMadeReadOnlyMeanwhile();
     void batchesDoNotNest();
 
     void entriesReadAtOnceAsOneByOne_data();
@@ -214,6 +215,17 @@ void TestIniFile::sectionWithoutKeysIsListedButAbsent()
     // Saving into a header without keys puts the key right under it.
     TIniFile(path()).WriteString("01.12.2026", "Описание", "Дом");
     QVERIFY(readBytes(path()).startsWith(cp1251("[01.12.2026]\r\nОписание=Дом\r\n[02.12.2026]")));
+
+    // A line "=x" names no key; a batch's text is read the same way.
+    writeBytes(path(), fixture("keyless.vnx") + "[05.12.2026]\r\n=x\r\n");
+    TIniFile again(path());
+    QVERIFY(!again.SectionExists("05.12.2026"));
+    TIniFile::Batch batch(again);
+    again.WriteString("02.12.2026", "Описание", "Сад");
+    for (const char *date : {"01.12.2026", "03.12.2026", "04.12.2026", "05.12.2026"})
+        QVERIFY2(!again.SectionExists(date), date);
+    QVERIFY(again.SectionExists("02.12.2026"));
+    QCOMPARE(again.ReadString("05.12.2026", "", " "), QString());
 }
 
 void TestIniFile::valuesReadBackExactly_data()
@@ -911,6 +923,26 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
     // The file is written straight away again, as without a batch.
     ini.WriteString("02.12.2026", "Описание", "Река");
     QCOMPARE(TIniFile(path()).ReadString("02.12.2026", "Описание", " "), "Река");
+}
+
+// The file was made read-only while the batch was open: the commit is refused, not reported done.
+void TestIniFile::batchOnAFileMadeReadOnlyMeanwhile()
+{
+    const QByteArray before = fixture("foreign_content.vnx");
+    QVERIFY(writeBytes(path(), before));
+    TIniFile ini(path());
+    TIniFile::Batch batch(ini);
+    ini.WriteString("01.12.2026", "Описание", "Горы");
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup));
+    try {
+        batch.Commit();
+        QFAIL("saved into a read-only file");
+    } catch (const EIniFileException &e) {
+        QCOMPARE(e.Message(), "Unable to write to " + path());
+    }
+    QCOMPARE(readBytes(path()), before);
+    QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+             1);
 }
 
 void TestIniFile::batchesDoNotNest()
