@@ -60,8 +60,8 @@ class Text;
 // one of its writes throws, leaves the file exactly as it was. The copy is taken at the batch's
 // first change and written back whole, so the batch is meant to be short: the writes of one
 // command, not a place to keep the diary. If another save changed the file since the copy was
-// taken, Commit() makes the batch's writes again on the file as it is then. Opening a second batch on a file while one is open
-// throws std::logic_error and leaves the open one as it was.
+// taken, Commit() makes the batch's writes again on the file as it is then. Opening a second batch
+// on a file while one is open throws std::logic_error and leaves the open one as it was.
 //
 // Failures raise EIniFileException:
 //   "Unable to write to <path>"  the file, its folder or the disk refused the write (a file with
