@@ -160,13 +160,19 @@ void checkBatch(TIniFile &ini, const QStringList &sections, const uint8_t *data,
         fail("a batch saved another file than the same writes one by one");
 }
 
-// What the platform's GetPrivateProfileString gave for the text after "=": blanks trimmed at both
-// ends, then one pair of enclosing quotes, both double or both single, dropped.
+// What the platform's GetPrivateProfileString gave for the text after "=": blanks and vertical
+// tabs trimmed at both ends, then one pair of enclosing quotes, both double or both single,
+// dropped.
+bool trimmedByWindows(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v';
+}
+
 QByteArrayView windowsRead(QByteArrayView raw)
 {
-    while (!raw.isEmpty() && (raw.front() == ' ' || raw.front() == '\t'))
+    while (!raw.isEmpty() && trimmedByWindows(raw.front()))
         raw = raw.sliced(1);
-    while (!raw.isEmpty() && (raw.back() == ' ' || raw.back() == '\t'))
+    while (!raw.isEmpty() && trimmedByWindows(raw.back()))
         raw.chop(1);
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.sliced(1, raw.size() - 2);
@@ -175,8 +181,8 @@ QByteArrayView windowsRead(QByteArrayView raw)
 
 constexpr char kEscapeMark = '\x98';
 
-// Whether the earlier version could have held the value: one line, no other control characters
-// (tabs are fine), every character in the code page.
+// Whether the earlier version could have held the value: one line with no NUL (other control
+// characters are fine), every character in the code page.
 bool holdsAsItStands(const IniCodec &codec, const QString &value)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -185,7 +191,7 @@ bool holdsAsItStands(const IniCodec &codec, const QString &value)
             cp = QChar::surrogateToUcs4(value[i], value[i + 1]);
             ++i;
         }
-        if ((cp < 0x20 && cp != U'\t') || (cp >= 0x7F && cp <= 0x9F) || !codec.canHold(cp))
+        if (cp == U'\r' || cp == U'\n' || cp == 0 || !codec.canHold(cp))
             return false;
     }
     return true;

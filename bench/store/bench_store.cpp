@@ -1,12 +1,14 @@
 // The six diary file operations on diaries of 10, 365, 3,650 and 36,500 entries (a few days to
 // a hundred years of dreams), with the file on the real disk and every save flushed to it.
 #include "DiaryGenerator.h"
+#include "dreambook/DreamBook.h"
 #include "store/IniFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <optional>
@@ -221,6 +223,77 @@ void eraseSection(benchmark::State &state)
     report(state, *d);
 }
 
+// Crafted or damaged files: each input below once made the work grow with the square of its size.
+// Each is written once and read by a fresh object each time.
+QString craftedFile(const char *name, const QByteArray &bytes)
+{
+    const QString path = QDir(dataDir()).filePath(QString::fromLatin1(name));
+    if (QFileInfo(path).size() != bytes.size()) {
+        QDir().mkpath(dataDir());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+    }
+    return path;
+}
+
+// A value of 900 KB after the escaped form's mark, "\u{" over and over and never closed.
+void craftedValue(benchmark::State &state)
+{
+    QByteArray value = "\x98";
+    while (value.size() < 900 * 1024)
+        value += "\\u{";
+    const QString path = craftedFile("crafted-value.vnx", "[a]\r\nx=" + value + "\r\n");
+    if (path.isEmpty())
+        return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        const TIniFile ini(path);
+        benchmark::DoNotOptimize(ini.ReadString("a", "x", QString()));
+    }
+}
+
+// One line of 100 MB, as a damaged file might hold, listed (state.range(0) == 0) or read whole as
+// a search reads it (1).
+void oneLongLine(benchmark::State &state)
+{
+    static const QString path = [] {
+        QByteArray bytes = "[a]\r\nx=";
+        bytes += QByteArray(100 * 1024 * 1024, 'x');
+        for (qsizetype i = 4096; i < bytes.size(); i += 4096)
+            bytes[i] = ' ';
+        return craftedFile("crafted-line.vnx", bytes);
+    }();
+    if (path.isEmpty())
+        return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        const TIniFile ini(path);
+        if (state.range(0) == 0) {
+            QStringList list;
+            ini.ReadSections(list);
+            benchmark::DoNotOptimize(list);
+        } else {
+            benchmark::DoNotOptimize(ini.ReadEntries({QStringLiteral("x")}));
+        }
+    }
+}
+
+// A selection of 100,000 different words looked up in the dream book at once.
+void stemsOfALongSelection(benchmark::State &state)
+{
+    static const QString words = [] {
+        const QString letters = QStringLiteral("абвгдежзиклмнопрстуфхцчшщ");
+        QString text;
+        for (int n = 0; n < 100'000; ++n) {
+            for (int k = n, i = 0; i < 5; ++i, k /= letters.size())
+                text += letters[k % letters.size()];
+            text += QStringLiteral("ами ");
+        }
+        return text;
+    }();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dreambook::StemsOf(words));
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     for (const int entries : {10, 365, 3650, 36500})
@@ -247,5 +320,13 @@ BENCHMARK(saveEntry)->Apply(sizesBatchedOrNot);
 BENCHMARK(replaceEntry)->Apply(sizes);
 BENCHMARK(replaceValue)->Apply(sizes);
 BENCHMARK(eraseSection)->Apply(sizes);
+BENCHMARK(craftedValue)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(oneLongLine)
+    ->ArgName("whole")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(stemsOfALongSelection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -43,13 +44,20 @@ QStringList StemsOf(QStringView text)
 {
     QStringList all;
     QStringList meaningful;
+    // A selection may be a whole page of words: repeats are looked up, not searched for.
+    QSet<QString> inAll;
+    QSet<QString> inMeaningful;
     for (const words::Span &span : words::Split(text)) {
         const QStringView word = text.mid(span.begin, span.length);
         const QString stem = words::Stem(word);
-        if (!all.contains(stem))
+        if (!inAll.contains(stem)) {
+            inAll.insert(stem);
             all.append(stem);
-        if (!words::IsCommon(words::Fold(word)) && !meaningful.contains(stem))
+        }
+        if (!words::IsCommon(words::Fold(word)) && !inMeaningful.contains(stem)) {
+            inMeaningful.insert(stem);
             meaningful.append(stem);
+        }
     }
     return meaningful.isEmpty() ? all : meaningful;
 }

@@ -24,6 +24,7 @@ TInterpretationWindow::~TInterpretationWindow()
 
 void TInterpretationWindow::Interpret(const QString &date, const QString &seen)
 {
+    Label1->setTextFormat(Qt::PlainText); // a date is whatever was typed, markup included
     Label1->setText(QStringLiteral("Сон в ночь на ") + date);
     const dreambook::Book &book = DreamBook();
     const auto paragraph = [](const QString &html, const char *style = "") {

@@ -1,5 +1,7 @@
 #include "Drafts.h"
 
+#include "AtomicSave.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -21,11 +23,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace inifile
-{
-bool makePrivateFolder(const QString &folder); // IniFile.cpp: as the diary's first save makes it
-}
 
 namespace
 {

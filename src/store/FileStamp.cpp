@@ -10,6 +10,11 @@ FileStamp FileStamp::Of(const QString &fileName)
     };
     if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
+    return Of(st);
+}
+
+FileStamp FileStamp::Of(const struct stat &st)
+{
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 

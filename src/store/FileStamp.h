@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -16,6 +17,9 @@ struct FileStamp {
     timespec modified{};
     timespec changed{};
 
+    // Of the regular file at that name, following links; another kind of file counts as none.
     static FileStamp Of(const QString &fileName);
+    // Of a regular file already looked at.
+    static FileStamp Of(const struct stat &st);
     bool operator==(const FileStamp &o) const;
 };

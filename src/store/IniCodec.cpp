@@ -3,6 +3,9 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <optional>
+#include <utility>
+
 namespace
 {
 
@@ -94,6 +97,10 @@ bool IniCodec::canHold(char32_t codePoint) const
         return codePoint < 0xD800 || (codePoint > 0xDFFF && codePoint <= 0x10FFFF);
     if (codePoint < 0x80)
         return true;
+    // The one byte the code page leaves unassigned marks the escaped form: nothing typed is
+    // stored as it.
+    if (codePoint == 0x98)
+        return false;
     return codePoint < 0x10000 && cp1251().fromUnicode[codePoint] != 0;
 }
 
@@ -128,11 +135,14 @@ bool IniCodec::needsQuotes(QStringView value)
         return false;
     const QChar first = value.front();
     const QChar last = value.back();
-    if (isBlank(first) || isBlank(last))
+    if (isValueBlank(first.unicode()) || isValueBlank(last.unicode()))
         return true;
     return value.size() >= 2 && isQuote(first.unicode()) && last == first;
 }
 
+// Only what a line of the file cannot hold as it stands: line breaks, a NUL (which ends the text
+// for the platform's functions), and characters the code page has no byte for. Any other control
+// character goes as it is, as the Windows version keeps it.
 bool IniCodec::needsEscapes(QStringView value) const
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -143,7 +153,8 @@ bool IniCodec::needsEscapes(QStringView value) const
             ++i;
             continue;
         }
-        if (ch != u'\t' && (isControl(ch.unicode()) || !canHold(ch.unicode())))
+        const char16_t u = ch.unicode();
+        if (u == u'\r' || u == u'\n' || u == 0 || !canHold(u))
             return true;
     }
     return false;
@@ -191,54 +202,97 @@ QByteArray IniCodec::encodeValue(QStringView value) const
     return isBlank(stored.back()) ? '"' + stored + '"' : stored;
 }
 
+namespace
+{
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The code point of "\u{XXXX}" starting at `at` (its backslash), and where it ends; nothing when
+// the text there is not that. The closing brace is looked for among the few characters a code
+// point takes, never to the end of the value.
+std::optional<std::pair<char32_t, qsizetype>> codePointAt(QStringView text, qsizetype at)
+{
+    constexpr qsizetype kMostDigits = 6;
+    if (at + 3 >= text.size() || text[at + 1] != u'u' || text[at + 2] != u'{')
+        return std::nullopt;
+    qsizetype close = at + 3;
+    while (close < text.size() && close - at - 3 <= kMostDigits && isHexDigit(text[close]))
+        ++close;
+    if (close == at + 3 || close - at - 3 > kMostDigits || close >= text.size() ||
+        text[close] != u'}')
+        return std::nullopt;
+    const uint cp = text.sliced(at + 3, close - at - 3).toUInt(nullptr, 16);
+    if (cp > 0x10FFFF)
+        return std::nullopt;
+    return std::pair{char32_t(cp), close + 1};
+}
+
+// Whether every backslash of the text after the mark starts one of the escapes we write.
+bool isEscapedText(QStringView inner)
+{
+    for (qsizetype i = inner.indexOf(u'\\'); i >= 0; i = inner.indexOf(u'\\', i)) {
+        if (i + 1 >= inner.size())
+            return false;
+        const QChar next = inner[i + 1];
+        if (next == u'\\' || next == u'r' || next == u'n') {
+            i += 2;
+        } else if (const auto escape = codePointAt(inner, i)) {
+            i = escape->second;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QString IniCodec::decodeValue(QByteArrayView stored) const
 {
-    QByteArrayView text = trimmed(stored);
+    qsizetype begin = 0;
+    qsizetype end = stored.size();
+    while (begin < end && isValueBlank(uchar(stored[begin])))
+        ++begin;
+    while (end > begin && isValueBlank(uchar(stored[end - 1])))
+        --end;
+    QByteArrayView text = stored.sliced(begin, end - begin);
     if (text.size() >= 2 && isQuote(uchar(text.front())) && text.back() == text.front())
         text = text.sliced(1, text.size() - 2);
     if (text.isEmpty() || text.front() != kEscapeMark)
         return decode(text);
 
+    // Only text that is escaped throughout is ours: a value of the Windows version that happens
+    // to begin with that byte is read as it stands, as Windows reads it.
     const QString inner = decode(text.sliced(1));
+    if (!isEscapedText(inner))
+        return decode(text);
     QString out;
     out.reserve(inner.size());
-    for (qsizetype i = 0; i < inner.size(); ++i) {
+    qsizetype i = 0;
+    while (i < inner.size()) {
         // The text up to the next backslash goes over in one piece: memos run to kilobytes.
         const qsizetype escape = inner.indexOf(u'\\', i);
-        if (escape < 0 || escape + 1 == inner.size()) {
-            out += inner.sliced(i);
+        if (escape < 0) {
+            out += QStringView(inner).sliced(i);
             break;
         }
-        out += inner.sliced(i, escape - i);
-        i = escape;
-        const QChar ch = inner[i];
-        const QChar next = inner[i + 1];
-        if (next == u'\\') {
-            out += u'\\';
-            ++i;
-        } else if (next == u'r') {
-            out += u'\r';
-            ++i;
-        } else if (next == u'n') {
-            out += u'\n';
-            ++i;
-        } else if (next == u'u' && i + 2 < inner.size() && inner[i + 2] == u'{') {
-            const qsizetype close = inner.indexOf(u'}', i + 3);
-            bool ok = false;
-            const uint cp = close > i + 3 && close - i - 3 <= 6
-                                ? QStringView(inner).sliced(i + 3, close - i - 3).toUInt(&ok, 16)
-                                : 0;
-            if (ok && cp <= 0x10FFFF) {
-                const char32_t c32 = cp;
-                out += cp >= 0xD800 && cp <= 0xDFFF ? QString(QChar(char16_t(cp)))
-                                                    : QString::fromUcs4(&c32, 1);
-                i = close;
-            } else {
-                out += ch; // not one of ours: a backslash in a damaged file stays as it is
-            }
-        } else {
-            out += ch;
+        out += QStringView(inner).sliced(i, escape - i);
+        const QChar next = inner[escape + 1];
+        if (next == u'\\' || next == u'r' || next == u'n') {
+            out += next == u'r' ? u'\r' : next == u'n' ? u'\n' : u'\\';
+            i = escape + 2;
+            continue;
         }
+        const auto [cp, after] = *codePointAt(inner, escape);
+        // A stray half of a surrogate pair stays the code unit it was.
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            out += QChar(char16_t(cp));
+        else
+            out += QString::fromUcs4(&cp, 1);
+        i = after;
     }
     return out;
 }

@@ -13,14 +13,15 @@ namespace inifile
 {
 struct Splice;
 class Text;
-class TextToChange;
 } // namespace inifile
 
 // The diary file: an initialization-format text file of sections ("[name]") holding key lines
 // ("key=value"). Every operation goes to the file itself at once (a batch, below, holds its writes
-// until it is committed), so nothing needs saving at exit. A read looks at the file each time and
-// reads it again whenever it is not the very file read last (another file put in its place, another
-// size or change time); a write always reads the file afresh before changing it.
+// until it is committed), so nothing needs saving at exit. The file is read whole, one way, and
+// what was read is kept with the file's stamp (FileStamp.h) to answer the reads that follow; a
+// read looks at the stamp each time and reads the file again whenever it is not the very file read
+// last (another file put in its place, another size or change time) or the last reading failed.
+// A write works on the file as it is at that moment, under the diary's lock.
 //
 // Only a missing file is an empty diary. A file that is there but cannot be read in full (no read
 // permission, a folder in its place, a read error part-way) reads as empty too, since reading
@@ -34,7 +35,15 @@ class TextToChange;
 //                  whatever WriteString wrote, exactly; Default, less trailing blanks, when the
 //                  section or key is missing.
 // Writing replaces the whole file atomically: the new file is written beside the old one, flushed
-// to disk and renamed over it, so a crash leaves the old file or the new one, never a mix.
+// to disk and renamed over it, so a crash leaves the old file or the new one, never a mix. The
+// new file keeps the old one's owner, group, mode and extended attributes; a new diary is for
+// its owner only. A symbolic link is followed and kept.
+//
+// Several objects or processes may write the same diary: a save holds an advisory lock on it
+// from reading it to renaming the new file over it, stages under a name no other save uses, and
+// renames only if the file is still the one it read; otherwise (a writer that takes no lock) it
+// makes its writes again on the file as it is now. So every write that returns is in the file,
+// and no save removes another's work in progress.
 //   WriteString    creates the file, the section (at the end of the file, its name as given) and
 //                  the key (at the end of its section) as needed, or replaces the key's value
 //                  where it stands.
@@ -50,16 +59,21 @@ class TextToChange;
 // and Commit() puts it on disk in one atomic save. A batch dropped without Commit(), such as when
 // one of its writes throws, leaves the file exactly as it was. The copy is taken at the batch's
 // first change and written back whole, so the batch is meant to be short: the writes of one
-// command, not a place to keep the diary. Opening a second batch on a file while one is open
-// throws std::logic_error and leaves the open one as it was.
+// command, not a place to keep the diary. If another save changed the file since the copy was
+// taken, Commit() makes the batch's writes again on the file as it is then. Opening a second batch
+// on a file while one is open throws std::logic_error and leaves the open one as it was.
 //
 // Failures raise EIniFileException:
 //   "Unable to write to <path>"  the file, its folder or the disk refused the write (a file with
 //                                no write permission counts as read-only even for root), or the
-//                                file is there but could not be read in full; the file stays
-//                                exactly as it was and no temporary file is left. Also when the
-//                                new file is in place but its folder could not be synced to disk
-//                                after the rename: the save might not survive a power cut.
+//                                file is there but could not be read in full, or is not a regular
+//                                file (a FIFO or device is never opened in a way that waits), or
+//                                belongs to another user and we are not root, or its owner,
+//                                group or attributes could not be given to the new file; the file
+//                                stays exactly as it was and no temporary file is left. A link
+//                                whose target is missing is named by that target, and kept. Also
+//                                when the new file is in place but its folder could not be synced
+//                                to disk after the rename: the save might not survive a power cut.
 //   "Unable to read <path>"      ReadEntries only: the file is there but could not be read in
 //                                full.
 //   a message about the name     a name that cannot be stored as it stands (empty, line breaks
@@ -72,7 +86,7 @@ public:
     // Whether a save may make the file's folder when it is missing. Normally it must be there
     // already, and a save into a missing folder is refused like any other; a diary kept in the
     // user's data folder has the folder, and its missing parents, made by its first save, each
-    // with mode 0700.
+    // with mode 0700; a folder already there must be the user's own, and is made private.
     enum class Folder { MustExist, CreatePrivate };
 
     explicit TIniFile(const QString &FileName, Folder folder = Folder::MustExist);
@@ -108,19 +122,22 @@ public:
     class Batch;
 
 private:
-    struct Snapshot;
-    struct SectionRead;
-    std::shared_ptr<const Snapshot> snapshot() const;
-    std::optional<SectionRead> readSection(const QString &Section, const QString &Ident) const;
-    void change(inifile::TextToChange &changing, const inifile::Splice &splice);
+    struct Reading;
+    struct Change;
+    struct Unsaved;
+    std::shared_ptr<Reading> reading() const;
+    const inifile::Text &text() const;
+    std::optional<inifile::Splice> spliceFor(const inifile::Text &text, const Change &change) const;
+    void change(const Change &change);
+    void changeInBatch(const Change &change);
     void commit();
     void endBatch();
 
     QString m_fileName;
     Folder m_folder;
-    mutable std::shared_ptr<const Snapshot> m_snapshot;
+    mutable std::shared_ptr<Reading> m_read; // the file as last read
     bool m_batching = false;
-    std::unique_ptr<inifile::Text> m_unsaved; // the file as the batch has changed it, unsaved
+    std::unique_ptr<Unsaved> m_unsaved; // the file as the batch has changed it, unsaved
 };
 
 // Writes made while a Batch lives go to disk together when it is committed, or not at all.

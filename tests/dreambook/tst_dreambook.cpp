@@ -109,6 +109,8 @@ private slots:
     void interpret_data();
     void interpret();
     void shippedBookHasItsFourParts();
+    void stemsOfASelection_data();
+    void stemsOfASelection();
 };
 
 void tst_dreambook::index_data()
@@ -325,6 +327,24 @@ void tst_dreambook::shippedBookHasItsFourParts()
             parts.insert(book.Entries().at(i).part);
         QCOMPARE(parts, (QSet<Part>{Part::Alphabetical, Part::Short, Part::Capitals}));
     }
+}
+
+void tst_dreambook::stemsOfASelection_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QStringList>("stems");
+    QTest::newRow("each once, in the order first seen")
+        << "змея, вода, змеи и воды" << QStringList{"зме", "вод"};
+    QTest::newRow("common words only when there is nothing else")
+        << "и в на" << QStringList{"и", "в", "на"};
+}
+
+// A selection becomes the stems to look up, each once: a selection of a whole page repeats many.
+void tst_dreambook::stemsOfASelection()
+{
+    QFETCH(QString, selection);
+    QFETCH(QStringList, stems);
+    QCOMPARE(dreambook::StemsOf(selection), stems);
 }
 
 QTEST_APPLESS_MAIN(tst_dreambook)

@@ -3,6 +3,7 @@
 #include "forms/DictionaryFinder.h"
 #include "forms/InterpretationWindow.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTextBlock>
@@ -117,6 +118,8 @@ private slots:
     void aLongSelectionIsShownByItsBeginning();
 
     void readingWhatWasSeen();
+    void readingHeadingShowsTheDateAsTyped_data();
+    void readingHeadingShowsTheDateAsTyped();
     void readingWithNothingToRead_data();
     void readingWithNothingToRead();
     void readingWindowMadeWhenFirstAskedFor();
@@ -541,6 +544,28 @@ void TestLookup::readingWindowMadeWhenFirstAskedFor()
     QCOMPARE(InterpretationWindow, made);
     QVERIFY(made->isVisible());
     made->hide(); // the application keeps it to the end, as the program does
+}
+
+void TestLookup::readingHeadingShowsTheDateAsTyped_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::newRow("struck through") << "<s>11.12.2026</s>";
+    QTest::newRow("a picture") << "<img src=\"/etc/hostname\">11.12";
+    QTest::newRow("an entity") << "11.12 &amp; 12.12";
+}
+
+// A date is whatever was typed into the date box: markup in it is text to show, never markup.
+void TestLookup::readingHeadingShowsTheDateAsTyped()
+{
+    QFETCH(QString, date);
+    TInterpretationWindow reading;
+    reading.Interpret(date, "Змея");
+    auto *heading = reading.findChild<QLabel *>("Label1");
+    QVERIFY(heading);
+    // What is shown, as a screen reader is told it.
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(heading);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(QAccessible::Name), "Сон в ночь на " + date);
 }
 
 VELNORA_GUI_TEST_MAIN(TestLookup)

@@ -26,16 +26,30 @@ constexpr gid_t kNogroup = 65534;
 
 // The program's folder as the row needs it.
 enum class Folder {
-    Own,         // the user's own, writable
-    OwnReadOnly, // the user's own, mode 0555
-    Others,      // root's, mode 0755, run by an ordinary user
-    Shared,      // root's, mode 1777, like /tmp
-    UsrBin,      // the system's /usr/bin
-    UsrLocalBin, // the system's /usr/local/bin
-    OptMissing,  // a folder under /opt that is not there
+    Own,          // the user's own, writable
+    OwnReadOnly,  // the user's own, mode 0555
+    Others,       // root's, mode 0755, run by an ordinary user
+    Shared,       // root's, mode 1777, like /tmp
+    UsrBin,       // the system's /usr/bin
+    UsrLocalBin,  // the system's /usr/local/bin
+    OptMissing,   // a folder under /opt that is not there
+    Usr,          // /usr itself
+    OwnNoWrite,   // the user's own, mode 0670: its owner may not write
+    LinkToUsrBin, // a link of the user's own to /usr/bin
+    Relative,     // the user's own writable folder, named relative to the current folder
+    LikeOpt,      // the user's own writable folder at /optical-disc...
 };
-enum class Who { Me, OrdinaryUser };
-enum class Env { Home, NoHome, HomeIsRoot, DataHome, RelativeDataHome, DataHomeIsRoot };
+enum class Who { Me, OrdinaryUser, Unlisted };
+constexpr uid_t kUnlisted = 4242; // a user the system's user list does not know
+enum class Env {
+    Home,
+    NoHome,
+    HomeIsRoot,
+    DataHome,
+    DataHomeWithSlash,
+    RelativeDataHome,
+    DataHomeIsRoot
+};
 enum class Place { Beside, DataFolder, UserListHome, DataHomeFolder };
 
 bool isRoot()
@@ -62,7 +76,7 @@ bool setMode(const QString &path, mode_t mode)
 }
 
 // Runs DiaryFileName in a child that has given up root, and brings back its answer.
-std::optional<QString> judgedAsNobody(const QString &programFolder)
+std::optional<QString> judgedAs(uid_t uid, const QString &programFolder)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -73,7 +87,7 @@ std::optional<QString> judgedAsNobody(const QString &programFolder)
         return std::nullopt;
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(uid) != 0)
             ::_exit(1);
         const QByteArray answer = DiaryFileName(programFolder).toUtf8();
         const bool sent = ::write(fds[1], answer.constData(), answer.size()) == answer.size();
@@ -129,6 +143,7 @@ class TestDiaryHome : public QObject
 private slots:
     void theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise_data();
     void theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise();
+    void aLinkToADiaryNotThereCountsAsADiary();
     void theFirstSaveMakesAPrivateDataFolder();
     void aDataFolderThatCannotBeMadeIsReportedWithItsPath();
 };
@@ -177,6 +192,22 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise_data
         << Place::DataFolder;
     QTest::newRow("XDG_DATA_HOME, own writable folder")
         << Folder::Own << false << Who::OrdinaryUser << Env::DataHome << Place::Beside;
+    QTest::newRow("installed in /usr itself, run by root")
+        << Folder::Usr << false << Who::Me << Env::Home << Place::DataFolder;
+    QTest::newRow("a folder named like /opt, run by root")
+        << Folder::LikeOpt << false << Who::Me << Env::Home << Place::Beside;
+    QTest::newRow("reached through a link to /usr/bin, run by root")
+        << Folder::LinkToUsrBin << false << Who::Me << Env::Home << Place::DataFolder;
+    QTest::newRow("own folder its owner may not write, run by root")
+        << Folder::OwnNoWrite << false << Who::Me << Env::Home << Place::DataFolder;
+    QTest::newRow("a relative program folder")
+        << Folder::Relative << false << Who::Me << Env::Home << Place::DataFolder;
+    QTest::newRow("XDG_DATA_HOME ending in a slash")
+        << Folder::OwnReadOnly << false << Who::OrdinaryUser << Env::DataHomeWithSlash
+        << Place::DataHomeFolder;
+    // With nowhere to make a data folder, the diary stays beside the program, never "/velnora".
+    QTest::newRow("no HOME and not in the user list")
+        << Folder::OwnReadOnly << false << Who::Unlisted << Env::NoHome << Place::Beside;
 }
 
 void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
@@ -187,14 +218,19 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
     QFETCH(Env, env);
     QFETCH(Place, place);
 
-    const bool dropRoot = who == Who::OrdinaryUser && isRoot();
+    const bool dropRoot = who != Who::Me && isRoot();
     if ((folder == Folder::Others || folder == Folder::Shared) && !isRoot())
         QSKIP("only root can make a folder that belongs to someone else");
+    if ((folder == Folder::LikeOpt || who == Who::Unlisted) && !isRoot())
+        QSKIP("needs root to make a folder at the top or to become a user nobody knows");
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QVERIFY(setMode(root.path(), 0755)); // an ordinary user must be able to look in
-    const uid_t judge = dropRoot ? kNobody : ::geteuid();
+    const uid_t judge = !dropRoot ? ::geteuid() : who == Who::Unlisted ? kUnlisted : kNobody;
+    std::optional<QTemporaryDir> topLevel;
+    const QString previousCurrent = QDir::currentPath();
+    const auto backHere = qScopeGuard([&] { QDir::setCurrent(previousCurrent); });
     const QString home = root.filePath(QStringLiteral("home"));
     const QString dataHome = root.filePath(QStringLiteral("data"));
 
@@ -209,19 +245,40 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
     case Folder::OptMissing:
         program = QStringLiteral("/opt/velnora-that-is-not-there/bin");
         break;
+    case Folder::Usr:
+        program = QStringLiteral("/usr");
+        break;
+    case Folder::LinkToUsrBin:
+        QVERIFY(QFile::link(QStringLiteral("/usr/bin"), program));
+        break;
+    case Folder::Relative:
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QDir::setCurrent(root.path()));
+        program = QStringLiteral("program");
+        break;
+    case Folder::LikeOpt:
+        topLevel.emplace(QStringLiteral("/optical-disc-XXXXXX"));
+        QVERIFY(topLevel->isValid());
+        program = topLevel->path();
+        QVERIFY(setMode(program, 0755));
+        break;
     default:
         QVERIFY(QDir().mkdir(program));
         if (diaryThere)
             QVERIFY(writeBytes(program + QStringLiteral("/Save.vnx"), QByteArray()));
-        if (folder == Folder::Own || folder == Folder::OwnReadOnly)
+        if (folder == Folder::Own || folder == Folder::OwnReadOnly || folder == Folder::OwnNoWrite)
             QVERIFY(::chown(QFile::encodeName(program).constData(), judge, kNogroup) == 0 ||
                     !isRoot());
-        QVERIFY(setMode(program, folder == Folder::OwnReadOnly ? 0555
-                                 : folder == Folder::Shared    ? 01777
-                                                               : 0755));
+        QVERIFY(setMode(program, folder == Folder::OwnReadOnly  ? 0555
+                                 : folder == Folder::OwnNoWrite ? 0670
+                                 : folder == Folder::Shared     ? 01777
+                                                                : 0755));
         break;
     }
-    const auto restore = qScopeGuard([&] { setMode(program, 0755); });
+    const auto restore = qScopeGuard([&] {
+        if (folder != Folder::Usr && folder != Folder::LinkToUsrBin)
+            setMode(program, 0755);
+    });
     // The system folders of the machine the tests run on hold no diary.
     QVERIFY(diaryThere || !QFileInfo::exists(program + QStringLiteral("/Save.vnx")));
 
@@ -241,6 +298,9 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
     case Env::DataHome:
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
         break;
+    case Env::DataHomeWithSlash:
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome + u'/'));
+        break;
     case Env::RelativeDataHome:
         qputenv("XDG_DATA_HOME", "data");
         break;
@@ -252,7 +312,7 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
     QString expected;
     switch (place) {
     case Place::Beside:
-        expected = program + QStringLiteral("/Save.vnx");
+        expected = QDir(program).filePath(QStringLiteral("Save.vnx"));
         break;
     case Place::DataFolder:
         expected = home + QStringLiteral("/.local/share/velnora/Save.vnx");
@@ -268,9 +328,25 @@ void TestDiaryHome::theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise()
     }
 
     const std::optional<QString> found =
-        dropRoot ? judgedAsNobody(program + u'/') : DiaryFileName(program + u'/');
+        dropRoot ? judgedAs(judge, program + u'/') : DiaryFileName(program + u'/');
     QVERIFY2(found, "the child that gave up root did not answer");
     QCOMPARE(*found, expected);
+}
+
+// A diary linked to a volume that is not mounted just now is still the diary: it is not left
+// for a new one in the data folder.
+void TestDiaryHome::aLinkToADiaryNotThereCountsAsADiary()
+{
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkdir(program));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("unmounted/Save.vnx")),
+                        program + QStringLiteral("/Save.vnx")));
+    QVERIFY(setMode(program, 0555));
+    const auto restore = qScopeGuard([&] { setMode(program, 0755); });
+    SavedVariable savedHome("HOME");
+    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    QCOMPARE(DiaryFileName(program), program + QStringLiteral("/Save.vnx"));
 }
 
 void TestDiaryHome::theFirstSaveMakesAPrivateDataFolder()

@@ -120,6 +120,7 @@ private slots:
     void batchSavesWhatSeparateWritesSave_data();
     void batchSavesWhatSeparateWritesSave();
     void droppedBatchLeavesTheFileAlone();
+    void batchOnAFileMadeReadOnlyMeanwhile();
     void batchesDoNotNest();
 
     void entriesReadAtOnceAsOneByOne_data();
@@ -214,6 +215,17 @@ void TestIniFile::sectionWithoutKeysIsListedButAbsent()
     // Saving into a header without keys puts the key right under it.
     TIniFile(path()).WriteString("01.12.2026", "Описание", "Дом");
     QVERIFY(readBytes(path()).startsWith(cp1251("[01.12.2026]\r\nОписание=Дом\r\n[02.12.2026]")));
+
+    // A line "=x" names no key; a batch's text is read the same way.
+    writeBytes(path(), fixture("keyless.vnx") + "[05.12.2026]\r\n=x\r\n");
+    TIniFile again(path());
+    QVERIFY(!again.SectionExists("05.12.2026"));
+    TIniFile::Batch batch(again);
+    again.WriteString("02.12.2026", "Описание", "Сад");
+    for (const char *date : {"01.12.2026", "03.12.2026", "04.12.2026", "05.12.2026"})
+        QVERIFY2(!again.SectionExists(date), date);
+    QVERIFY(again.SectionExists("02.12.2026"));
+    QCOMPARE(again.ReadString("05.12.2026", "", " "), QString());
 }
 
 void TestIniFile::valuesReadBackExactly_data()
@@ -245,6 +257,9 @@ void TestIniFile::valuesReadBackExactly_data()
     QTest::newRow("other scripts") << QString("夢 ονειρο חלום");
     QTest::newRow("control characters") << QString(QStringLiteral("a\x01\tb\x1a")) + QChar(0) + "c";
     QTest::newRow("lone surrogate") << QString(QChar(0xD83C)) + "x";
+    QTest::newRow("top of the range") << QString::fromUcs4(U"\U0010FFFD") + "x";
+    QTest::newRow("escape look-alikes with a line break")
+        << QString("\u0098\\u{a}\r\n") + QString::fromUcs4(U"\U0001F319");
     QTest::newRow("megabytes") << QString("Длинный сон. ").repeated(200'000);
 }
 
@@ -297,7 +312,14 @@ void TestIniFile::typedToStored_data()
         << QString("Лес\r\nРека ") << '"' + mark + cp1251("Лес\\r\\nРека \"");
     QTest::newRow("line feed alone") << QString("Лес\nРека") << mark + cp1251("Лес\\nРека");
     QTest::newRow("control character, quotes at the ends")
-        << QString("\"a\x01\"") << mark + cp1251("\"a\\u{1}\"");
+        << QString("\"a\x01\"") << QByteArray("\"\"a\x01\"\"");
+    QTest::newRow("control characters inside")
+        << QString("a\x01b\x7F\fc\vd") << QByteArray("a\x01b\x7F\fc\vd");
+    QTest::newRow("vertical tab at the end") << QString("сон\v") << cp1251("\"сон\v\"");
+    QTest::newRow("vertical tab at the start") << QString("\vсон") << cp1251("\"\vсон\"");
+    QTest::newRow("a line break and a control character")
+        << QString("a\x01\nb") << mark + QByteArray("a\\u{1}\\nb");
+    QTest::newRow("the byte of the mark") << QString("\u0098x") << mark + QByteArray("\\u{98}x");
 }
 
 void TestIniFile::typedToStored()
@@ -408,6 +430,35 @@ void TestIniFile::valuesOfEarlierDiaries_data()
     QTest::newRow("blanks kept by quotes") << cp1251(" \"  внутри \" ") << QString("  внутри ");
     QTest::newRow("escapes of an earlier Linux release stay text")
         << cp1251("\"Шёл\\r\\nдождь \\u{1F319}\\\\\"") << QString("Шёл\\r\\nдождь \\u{1F319}\\\\");
+    QTest::newRow("vertical tabs trimmed") << cp1251("\v сон\t\v") << QString("сон");
+    QTest::newRow("vertical tab kept by quotes") << cp1251("\"\vсон\"") << QString("\vсон");
+    QTest::newRow("control characters inside")
+        << QByteArray("a\x01b\x7F\fc") << QString("a\x01b\x7F\fc");
+    // A value that begins with the byte of the escaped form but is not escaped throughout was
+    // typed into the Windows version: it reads as there, the byte included.
+    const QString mark(QChar(0x98));
+    QTest::newRow("the mark before a path") << QByteArray("\x98"
+                                                          "C:\\new\\x")
+                                            << mark + "C:\\new\\x";
+    QTest::newRow("the mark, a backslash at the end") << QByteArray("\x98"
+                                                                    "a\\")
+                                                      << mark + "a\\";
+    QTest::newRow("the mark, code point not hexadecimal") << QByteArray("\x98"
+                                                                        "a\\u{zz}")
+                                                          << mark + "a\\u{zz}";
+    QTest::newRow("the mark, an unknown escape") << QByteArray("\x98"
+                                                               "a\\q\\n")
+                                                 << mark + "a\\q\\n";
+    QTest::newRow("the mark, a code point never closed") << QByteArray("\x98"
+                                                                       "\\u{41") +
+                                                                QByteArray(2000, 'x')
+                                                         << mark + "\\u{41" + QString(2000, u'x');
+    QTest::newRow("the mark, seven digits") << QByteArray("\x98"
+                                                          "\\u{0000041}")
+                                            << mark + "\\u{0000041}";
+    QTest::newRow("the mark, beyond Unicode") << QByteArray("\x98"
+                                                            "\\u{110000}")
+                                              << mark + "\\u{110000}";
 }
 
 void TestIniFile::valuesOfEarlierDiaries()
@@ -450,6 +501,7 @@ void TestIniFile::names_data()
     QTest::newRow("line break") << "11.12\n2026" << memo << QString() << date;
     QTest::newRow("tab at the end") << "11.12.2026\t" << memo << QString() << date;
     QTest::newRow("control character") << "11.12\x01" << memo << QString() << date;
+    QTest::newRow("delete character") << "11.12\x7F" << memo << QString() << date;
     QTest::newRow("emoji") << "11.12.2026 🌙" << memo << QString() << date;
     QTest::newRow("empty key") << "11.12.2026" << QString() << QString() << field;
     QTest::newRow("key with a leading blank") << "11.12.2026"
@@ -646,6 +698,9 @@ void TestIniFile::utf8DiaryHoldsAnyCharacter()
     writeBytes(path(), fixture("utf8_bom.vnx"));
     TIniFile ini(path());
     const QString value = QStringLiteral("луна 🌙, 夢 и\r\nперевод строки");
+    const QString lone = QString(QChar(0xDC00)) + "после половинки";
+    ini.WriteString("01.12.2026", "Виденное", lone);
+    QCOMPARE(ini.ReadString("01.12.2026", "Виденное", " "), lone);
     ini.WriteString("01.12.2026", "Описание", value);
     ini.WriteString("луна 🌙", "Описание", "раздел с эмодзи");
     QCOMPARE(ini.ReadString("01.12.2026", "Описание", " "), value);
@@ -868,6 +923,26 @@ void TestIniFile::droppedBatchLeavesTheFileAlone()
     // The file is written straight away again, as without a batch.
     ini.WriteString("02.12.2026", "Описание", "Река");
     QCOMPARE(TIniFile(path()).ReadString("02.12.2026", "Описание", " "), "Река");
+}
+
+// The file was made read-only while the batch was open: the commit is refused, not reported done.
+void TestIniFile::batchOnAFileMadeReadOnlyMeanwhile()
+{
+    const QByteArray before = fixture("foreign_content.vnx");
+    QVERIFY(writeBytes(path(), before));
+    TIniFile ini(path());
+    TIniFile::Batch batch(ini);
+    ini.WriteString("01.12.2026", "Описание", "Горы");
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup));
+    try {
+        batch.Commit();
+        QFAIL("saved into a read-only file");
+    } catch (const EIniFileException &e) {
+        QCOMPARE(e.Message(), "Unable to write to " + path());
+    }
+    QCOMPARE(readBytes(path()), before);
+    QCOMPARE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+             1);
 }
 
 void TestIniFile::batchesDoNotNest()

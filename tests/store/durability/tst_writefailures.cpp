@@ -182,6 +182,7 @@ private slots:
     void saveIntoAFolderThatCannotBeListed_data();
     void saveIntoAFolderThatCannotBeListed();
     void allEntriesOfADiaryThatCannotBeRead();
+    void readThatFailedPartWayIsTriedAgain();
 };
 
 void TestWriteFailures::refusedSaveChangesNothing_data()
@@ -359,6 +360,26 @@ void TestWriteFailures::allEntriesOfADiaryThatCannotBeRead()
     DiskFaults::stop();
     QCOMPARE(ini.ReadEntries({"Сон был"}).size(), 2);
     QCOMPARE(readBytes(path), diaryBytes());
+}
+
+// A read error part-way leaves the diary listed as empty for that moment only: the next look reads
+// it again, though nothing about the file changed.
+void TestWriteFailures::readThatFailedPartWayIsTriedAgain()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString path = root.filePath("Save.vnx");
+    QVERIFY(writeBytes(path, diaryBytes()));
+    TIniFile ini(path);
+    QVERIFY(DiskFaults::failReadsOf(path, 40));
+    QStringList sections;
+    ini.ReadSections(sections);
+    QCOMPARE(sections, QStringList());
+    QVERIFY(!ini.SectionExists("11.12.2026"));
+    DiskFaults::stop();
+    ini.ReadSections(sections);
+    QCOMPARE(sections, QStringList({"10.12.2026", "11.12.2026"}));
+    QCOMPARE(ini.ReadString("11.12.2026", "Сон был", " "), "Поздно ночью");
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)

@@ -1,0 +1,230 @@
+#include "IniText.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace inifile
+{
+namespace
+{
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kEndOfFile = '\x1A'; // old editors close a text file with ^Z
+
+} // namespace
+
+QStringView bareName(QStringView name)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && IniCodec::isBlank(name[begin]))
+        ++begin;
+    while (end > begin && IniCodec::isBlank(name[end - 1]))
+        --end;
+    return name.sliced(begin, end - begin);
+}
+
+bool sameSection(QStringView header, QStringView asked)
+{
+    return header.compare(bareName(asked), Qt::CaseInsensitive) == 0;
+}
+
+Text::Text(QByteArray bytes) : data(std::move(bytes))
+{
+    if (data.startsWith(kByteOrderMark)) {
+        bodyBegin = 3;
+        codec = IniCodec(IniCodec::Page::Utf8);
+    }
+    bodyEnd = data.size();
+    // Through the const operator: the bytes may be shared with whoever read them, and the
+    // writable one would copy the whole diary to look at one byte.
+    while (bodyEnd > bodyBegin && std::as_const(data)[bodyEnd - 1] == kEndOfFile)
+        --bodyEnd;
+    eol = detectLineBreak();
+}
+
+std::optional<QByteArrayView> Text::headerName(QByteArrayView content)
+{
+    const QByteArrayView t = IniCodec::trimmed(content);
+    if (t.isEmpty() || t.front() != '[')
+        return std::nullopt;
+    const qsizetype close = t.lastIndexOf(']');
+    const QByteArrayView inner = close > 0 ? t.sliced(1, close - 1) : t.sliced(1);
+    return IniCodec::trimmed(inner);
+}
+
+std::optional<Text::KeyLine> Text::keyLine(QByteArrayView content)
+{
+    const qsizetype eq = content.indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    const QByteArrayView name = IniCodec::trimmed(content.first(eq));
+    if (name.isEmpty() || name.front() == ';' || name.front() == '[')
+        return std::nullopt;
+    qsizetype begin = eq + 1;
+    qsizetype end = content.size();
+    while (begin < end && IniCodec::isBlank(content[begin]))
+        ++begin;
+    while (end > begin && IniCodec::isBlank(content[end - 1]))
+        --end;
+    return KeyLine{name, begin, end};
+}
+
+const std::vector<Text::Header> &Text::headers() const
+{
+    if (!m_headers) {
+        std::vector<Header> list;
+        findHeaders(data.constData(), bodyBegin, bodyEnd, bodyEnd, codec, list);
+        m_headers = std::move(list);
+    }
+    return *m_headers;
+}
+
+// Adds the headers among the lines of base[from, whole) to `out`; `from` is the start of a line,
+// and a line starting before `whole` ends by `textEnd`. A header is a "[" with nothing but blanks
+// before it on its line: looking for "[" alone passes over the text of the entries at the speed
+// of memchr.
+void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
+                       const IniCodec &codec, std::vector<Header> &out)
+{
+    qsizetype at = from;
+    while (at < whole) {
+        const auto *hit =
+            static_cast<const char *>(std::memchr(base + at, '[', size_t(whole - at)));
+        if (!hit)
+            break;
+        // Back over the blanks before it: each stretch of blanks ends at a "[" of its own, so no
+        // byte is walked over twice, however many "[" a crafted line holds.
+        qsizetype start = hit - base;
+        while (start > from && IniCodec::isBlank(base[start - 1]))
+            --start;
+        if (start > from && base[start - 1] != '\n' && base[start - 1] != '\r') {
+            at = hit - base + 1;
+            continue;
+        }
+        forEachLineIn(base, start, textEnd, [&](const Line &line) {
+            const QByteArrayView content(base + line.begin, line.end - line.begin);
+            if (const auto raw = headerName(content))
+                out.push_back({line.begin, line.next, codec.decode(*raw)});
+            at = line.next;
+            return false;
+        });
+    }
+}
+
+Text::Section Text::find(const QString &section, const QString &ident) const
+{
+    Section s;
+    const std::vector<Header> &list = headers();
+    const auto match = std::find_if(list.begin(), list.end(),
+                                    [&](const Header &h) { return sameSection(h.name, section); });
+    if (match == list.end())
+        return s;
+    s.found = true;
+    s.begin = match->begin;
+    s.appendAt = match->next;
+    s.end = match + 1 != list.end() ? (match + 1)->begin : bodyEnd;
+    const char *base = data.constData();
+    forEachLineIn(base, std::min(match->next, s.end), s.end, [&](const Line &line) {
+        const auto key = keyLine(QByteArrayView(base + line.begin, line.end - line.begin));
+        if (key) {
+            s.hasKey = true;
+            s.appendAt = line.next;
+            if (!s.key && !ident.isEmpty() &&
+                QString::compare(codec.decode(key->name), ident, Qt::CaseInsensitive) == 0) {
+                s.key = line;
+                s.valueBegin = key->valueBegin;
+                s.valueEnd = key->valueEnd;
+            }
+        }
+        return true;
+    });
+    return s;
+}
+
+QString Text::valueAt(const Section &s) const
+{
+    return codec.decodeValue(view(*s.key).sliced(s.valueBegin, s.valueEnd - s.valueBegin));
+}
+
+// The lines the change touches are looked through again, and the headers after them move with
+// the text.
+void Text::apply(const Splice &splice)
+{
+    // In place, moving the text after the change once.
+    const qsizetype delta = splice.bytes.size() - (splice.end - splice.begin);
+    const qsizetype size = data.size();
+    if (delta > 0)
+        data.resize(size + delta);
+    char *bytes = data.data();
+    std::memmove(bytes + splice.end + delta, bytes + splice.end, size_t(size - splice.end));
+    std::memcpy(bytes + splice.begin, splice.bytes.constData(), size_t(splice.bytes.size()));
+    if (delta < 0)
+        data.resize(size + delta);
+    bodyEnd += delta;
+    eol = detectLineBreak(); // the first line break may be a new one
+    if (!m_headers)
+        return;
+
+    // The touched lines: from the start of the line the change begins in, to the end of what
+    // was put in.
+    qsizetype from = splice.begin;
+    while (from > bodyBegin && data[from - 1] != '\n' && data[from - 1] != '\r')
+        --from;
+    std::vector<Header> &list = *m_headers;
+    const auto startingAt = [&](qsizetype at) {
+        return std::lower_bound(list.begin(), list.end(), at,
+                                [](const Header &h, qsizetype pos) { return h.begin < pos; });
+    };
+    const auto first = startingAt(from);
+    const auto last = startingAt(splice.end);
+    for (auto h = last; h != list.end(); ++h) {
+        h->begin += delta;
+        h->next += delta;
+    }
+    std::vector<Header> found;
+    findHeaders(data.constData(), from, splice.begin + splice.bytes.size(), bodyEnd, codec, found);
+    list.insert(list.erase(first, last), found.begin(), found.end());
+}
+
+Splice Text::insertLines(qsizetype pos, const QByteArray &bytes) const
+{
+    const bool mend = pos > bodyBegin && data[pos - 1] != '\n' && data[pos - 1] != '\r';
+    return Splice{pos, pos, mend ? eol + bytes : bytes};
+}
+
+QByteArray Text::detectLineBreak() const
+{
+    const char *base = data.constData();
+    const qsizetype n = bodyEnd - bodyBegin;
+    const auto *lf = static_cast<const char *>(std::memchr(base + bodyBegin, '\n', size_t(n)));
+    const qsizetype limit = lf ? lf - base : bodyEnd;
+    const auto *cr =
+        static_cast<const char *>(std::memchr(base + bodyBegin, '\r', size_t(limit - bodyBegin)));
+    if (cr)
+        return cr + 1 < base + bodyEnd && cr[1] == '\n' ? "\r\n" : "\r";
+    if (lf)
+        return "\n";
+    return "\r\n"; // the diary's own line break
+}
+
+QStringList namesOf(const std::vector<Text::Header> &headers)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const Text::Header &header : headers) {
+        // Letter case only matters to names with letters; dates go as they are.
+        const bool hasLetters = std::any_of(header.name.begin(), header.name.end(),
+                                            [](QChar c) { return c.isLetter(); });
+        const QString key = hasLetters ? header.name.toCaseFolded() : header.name;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            names.append(header.name);
+        }
+    }
+    return names;
+}
+
+} // namespace inifile

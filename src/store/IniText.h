@@ -1,0 +1,134 @@
+#pragma once
+
+#include "IniCodec.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+// The diary file's text as read, and the one way it is taken apart: lines, section headers, key
+// lines. Everything that reads or changes the diary goes through here.
+namespace inifile
+{
+
+// A change to the file's text: the bytes [begin, end) give way to `bytes`.
+struct Splice {
+    qsizetype begin;
+    qsizetype end;
+    QByteArray bytes;
+};
+
+struct Line {
+    qsizetype begin; // first byte of the line
+    qsizetype end;   // one past its last byte, before the line break
+    qsizetype next;  // first byte of the following line
+};
+
+// Visits the lines of base[from, to) that start there; `to` is the start of a line or the end of
+// the text. A line ends with CR LF, LF or a lone CR. `visit` returns false to stop.
+template <typename F> void forEachLineIn(const char *base, qsizetype from, qsizetype to, F &&visit)
+{
+    qsizetype pos = from;
+    while (pos < to) {
+        const char *start = base + pos;
+        const auto rest = size_t(to - pos);
+        const auto *lf = static_cast<const char *>(std::memchr(start, '\n', rest));
+        const size_t span = lf ? size_t(lf - start) : rest;
+        const auto *cr = static_cast<const char *>(std::memchr(start, '\r', span));
+        Line line{pos, 0, 0};
+        if (cr && cr + 1 != lf) { // a lone CR ends this line
+            line.end = pos + (cr - start);
+            line.next = line.end + 1;
+        } else if (lf) {
+            line.end = pos + qsizetype(span) - (cr ? 1 : 0);
+            line.next = pos + qsizetype(span) + 1;
+        } else {
+            line.end = line.next = to;
+        }
+        if (!visit(line))
+            return;
+        pos = line.next;
+    }
+}
+
+// A section name as headers are matched: the blanks at its ends are not part of it, as they are
+// not for the platform's profile functions.
+QStringView bareName(QStringView name);
+bool sameSection(QStringView header, QStringView asked);
+
+// One reading of the file, with what it takes to find names in it and to change it in place.
+class Text
+{
+public:
+    explicit Text(QByteArray bytes);
+
+    QByteArrayView view(const Line &line) const
+    {
+        return QByteArrayView(data).sliced(line.begin, line.end - line.begin);
+    }
+
+    // The raw name of a section header line, or nothing when the line is not a header.
+    static std::optional<QByteArrayView> headerName(QByteArrayView content);
+
+    // Where the key name and the value stand in a key line; nothing for other lines.
+    struct KeyLine {
+        QByteArrayView name;
+        qsizetype valueBegin; // offset in the line of the value, blanks after "=" skipped
+        qsizetype valueEnd;
+    };
+    static std::optional<KeyLine> keyLine(QByteArrayView content);
+
+    struct Section {
+        bool found = false;
+        qsizetype begin = 0;    // its header line
+        qsizetype end = 0;      // the next header, or the end of the text
+        qsizetype appendAt = 0; // after its last key line, or after the header
+        bool hasKey = false;
+        std::optional<Line> key;  // the first line of the key asked for
+        qsizetype valueBegin = 0; // within that line
+        qsizetype valueEnd = 0;
+    };
+
+    struct Header {
+        qsizetype begin; // the header line
+        qsizetype next;  // the line after it
+        QString name;
+    };
+
+    // The section headers in file order, found in one pass over the text the first time they
+    // are asked for.
+    const std::vector<Header> &headers() const;
+
+    // The first section of that name, and in it the first key named `ident` when one is asked.
+    Section find(const QString &section, const QString &ident = {}) const;
+    // The value of the key `find` found.
+    QString valueAt(const Section &s) const;
+
+    // Makes the change here, keeping the list of headers, once made, up to date.
+    void apply(const Splice &splice);
+
+    // `bytes` put in at `pos` as whole lines, mending a last line left without its line break.
+    Splice insertLines(qsizetype pos, const QByteArray &bytes) const;
+
+    QByteArray data;
+    qsizetype bodyBegin = 0; // after a byte-order mark
+    qsizetype bodyEnd = 0;   // before the ^Z marks that close some old files
+    IniCodec codec{IniCodec::Page::Windows1251};
+    QByteArray eol;
+
+private:
+    static void findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
+                            const IniCodec &codec, std::vector<Header> &out);
+    QByteArray detectLineBreak() const;
+
+    mutable std::optional<std::vector<Header>> m_headers;
+};
+
+// The names of the sections in file order, each name once.
+QStringList namesOf(const std::vector<Text::Header> &headers);
+
+} // namespace inifile
