@@ -8,6 +8,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
         }
     }
 
-    QList<SeenThing> top(int count) const
+    QList<SeenThing> top(int count, const std::function<QString(const QString &)> &nameOf) const
     {
         // The first form of the most uses: forms are numbered in the order they were met.
         std::vector<int> shown(m_things.size(), -1);
@@ -91,6 +92,12 @@ public:
         const qsizetype kept = std::clamp<qsizetype>(count, 0, all.size());
         std::partial_sort(all.begin(), all.begin() + kept, all.end(), before);
         all.resize(kept);
+        // Named only once they are among the most seen: naming looks each one up.
+        if (nameOf) {
+            for (SeenThing &thing : all)
+                thing.word = nameOf(thing.word);
+            std::stable_sort(all.begin(), all.end(), before);
+        }
         return all;
     }
 
@@ -195,7 +202,8 @@ QString TimeOfNightName(TimeOfNight time)
     }
 }
 
-Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen)
+Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen,
+                const std::function<QString(const QString &)> &nameOf)
 {
     Figures figures;
     QMap<int, Month> months; // by month number, in calendar order
@@ -234,7 +242,7 @@ Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen)
             figures.months.append(month);
         }
     }
-    figures.seen = seen.top(topSeen);
+    figures.seen = seen.top(topSeen, nameOf);
     return figures;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class TIniFile;
 
@@ -88,6 +89,10 @@ struct Figures {
 
 constexpr int kTopSeen = 15;
 
-Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen = kTopSeen);
+// `nameOf`, when given, names each of the things seen most often as it should be shown (the
+// dream book's headword for it, say); equal counts then stand in the alphabetical order of
+// those names.
+Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen = kTopSeen,
+                const std::function<QString(const QString &)> &nameOf = {});
 
 } // namespace stats

@@ -69,6 +69,7 @@ private slots:
     void timeOfNight();
     void thingsSeen_data();
     void thingsSeen();
+    void thingsSeenNamedByTheCaller();
     void datesInTheEditorsFormat_data();
     void datesInTheEditorsFormat();
     void readingWritesNothing();
@@ -234,6 +235,23 @@ void TestDiaryStats::thingsSeen()
     QFETCH(QString, diary);
     QFETCH(QStringList, seen);
     QCOMPARE(seenOf(Diary(diary).figures()), seen);
+}
+
+// Named as the caller names them (the dream book's headwords), then in order again.
+void TestDiaryStats::thingsSeenNamedByTheCaller()
+{
+    const Diary diary(entry("01.01.2026", "1", "лодку, яблоко") +
+                      entry("02.01.2026", "1", "ЛОДКОЙ") +
+                      entry("03.01.2026", "1", "лестницу, арбуз"));
+    const TIniFile file(diary.path());
+    const auto named = [](const QString &word) {
+        return word == u"лодку"      ? QStringLiteral("лодка")
+               : word == u"лестницу" ? QStringLiteral("лестница")
+                                     : word;
+    };
+    const Figures figures =
+        stats::Compute(file, stats::DateReader(QStringLiteral("dd.MM.yyyy")), 15, named);
+    QCOMPARE(seenOf(figures), (QStringList{"лодка 2", "арбуз 1", "лестница 1", "яблоко 1"}));
 }
 
 void TestDiaryStats::datesInTheEditorsFormat_data()
