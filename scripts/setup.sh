@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang pkg-config
+    cmake ninja-build g++ clang clang-format pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-liberation2 fonts-paratype
     xvfb xauth x11-utils libx11-dev

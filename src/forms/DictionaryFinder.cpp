@@ -1,31 +1,11 @@
 #include "DictionaryFinder.h"
 
+#include "AppDreamBook.h"
 #include "rtl/Controls.h"
-#include "words/Words.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QPointer>
 #include <QTextBlock>
-
-namespace
-{
-
-QString dictionaryText()
-{
-    QFile file(QStringLiteral(":/velnora/dictionary.txt"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace
-
-const dreambook::Book &DreamBook()
-{
-    static const dreambook::Book book(dictionaryText());
-    return book;
-}
 
 TDictionaryFinder::TDictionaryFinder(TMemo *dictionary) : QObject(dictionary), m_memo(dictionary)
 {
@@ -40,7 +20,7 @@ void TDictionaryFinder::Fill()
     if (!m_memo->document()->isEmpty())
         return;
     m_memo->SetReadingFace();
-    m_memo->setPlainText(dictionaryText());
+    m_memo->setPlainText(DreamBookText());
 }
 
 bool TDictionaryFinder::eventFilter(QObject *watched, QEvent *event)
@@ -128,94 +108,4 @@ void TDictionaryFinder::go(int entry)
     cursor.setPosition(block.position() + int(e.headBegin + e.headword.size()),
                        QTextCursor::KeepAnchor);
     m_memo->setTextCursor(cursor);
-}
-
-namespace
-{
-
-// The words to look up from a memo: the selection, or else the word at the point.
-QString wordsAt(const TMemo *memo, const QPoint &point)
-{
-    const QString selected = memo->textCursor().selectedText().simplified();
-    if (!words::Split(selected).isEmpty())
-        return selected;
-    const QTextCursor cursor = memo->cursorForPosition(point);
-    const QString line = cursor.block().text();
-    const qsizetype at = cursor.positionInBlock();
-    for (const words::Span &span : words::Split(line)) {
-        if (span.begin <= at && at <= span.begin + span.length)
-            return line.mid(span.begin, span.length);
-    }
-    return {};
-}
-
-// The note's own text and the panel it covers, until the next key or mouse button.
-class PanelNote : public QObject
-{
-public:
-    PanelNote(TStatusBar *bar, int panel)
-        : QObject(bar), m_bar(bar), m_panel(panel), m_own(bar->PanelText(panel))
-    {
-        setObjectName(QStringLiteral("PanelNote"));
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::ContextMenu:
-            m_bar->SetPanelText(m_panel, m_own);
-            qApp->removeEventFilter(this);
-            setObjectName(QString()); // a note that comes next is a note of its own
-            deleteLater();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    TStatusBar *m_bar;
-    int m_panel;
-    QString m_own;
-};
-
-} // namespace
-
-QString Shown(const QString &words)
-{
-    if (words.size() <= 30)
-        return words;
-    // Never half of a character that takes two code units (an emoji, say).
-    const qsizetype cut = words.at(28).isHighSurrogate() ? 28 : 29;
-    return words.left(cut) + QChar(0x2026);
-}
-
-void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp)
-{
-    memo->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(
-        memo, &QWidget::customContextMenuRequested, memo, [memo, lookUp](const QPoint &point) {
-            QMenu *menu = memo->createStandardContextMenu(point);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            const QString words = wordsAt(memo, point);
-            if (!words.isEmpty()) {
-                menu->addAction(QStringLiteral("Найти «%1» в соннике").arg(Shown(words)), memo,
-                                [lookUp, words] { lookUp(words); });
-            }
-            menu->popup(memo->viewport()->mapToGlobal(point));
-        });
-}
-
-void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
-{
-    // A note over a note still gives way to the panel's own text.
-    if (!bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly))
-        new PanelNote(bar, panel);
-    bar->SetPanelText(panel, note);
 }

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "dreambook/DreamBook.h"
-
 #include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
 
 class TMemo;
-class TStatusBar;
-
-// The dream book the dictionary box shows, indexed the first time it is needed.
-const dreambook::Book &DreamBook();
 
 // Takes the dictionary box to headwords. While the box has the focus, typed letters go to the
 // first headword that begins with them; after a pause the next letter begins a new word. A word
@@ -51,15 +45,3 @@ private:
     QElapsedTimer m_steady;
     std::function<qint64()> m_clock;
 };
-
-// Words looked up as a menu item or a note shows them: a long selection by its beginning, all
-// of it still looked up.
-QString Shown(const QString &words);
-
-// Ends a memo's context menu with "Найти «<word>» в соннике" for the selection, or else the word
-// under the pointer; no such item where there is no word.
-void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp);
-
-// Shows a note in a status panel until the user next presses a key or a mouse button; then the
-// panel's own text comes back.
-void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note);

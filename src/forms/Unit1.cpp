@@ -1,15 +1,17 @@
 #include "Unit1.h"
 
 #include "DictionaryFinder.h"
+#include "DreamBookLookUp.h"
+#include "InterpretationWindow.h"
+#include "SearchWindow.h"
+#include "StatisticsWindow.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
 #include "store/DiaryHome.h"
+#include "store/EntryKeys.h"
 #include "store/IniFile.h"
 
 #include <QLineEdit>
@@ -29,14 +31,6 @@ constexpr int kWide = 521;
 constexpr int kClientHeight = 415;
 
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
-
-// Keys of an entry's section, in the order a new entry receives them.
-const QString kWhen = QStringLiteral("Сон был");
-const QString kSensations = QStringLiteral("Ощущения");
-const QString kDescription = QStringLiteral("Описание");
-const QString kSeen = QStringLiteral("Виденное");
-const QString kInterpretation = QStringLiteral("Трактовка");
-const QString kLucidity = QStringLiteral("Степень ОС");
 
 } // namespace
 
@@ -84,9 +78,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(N8, &QAction::triggered, this, &TForm1::N8Click);
     Bind(N9, &QAction::triggered, this, &TForm1::N9Click);
     Bind(N10, &QAction::triggered, this, &TForm1::N10Click);
-    Bind(N11, &QAction::triggered, this, &TForm1::N11Click);
-    Bind(N12, &QAction::triggered, this, &TForm1::N12Click);
-    Bind(N13, &QAction::triggered, this, &TForm1::N13Click);
+    Bind(FindAction, &QAction::triggered, this, &TForm1::FindClick);
+    Bind(StatisticsAction, &QAction::triggered, this, &TForm1::StatisticsClick);
+    Bind(InterpretAction, &QAction::triggered, this, &TForm1::InterpretClick);
     // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
     connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
             [this] { MainMenu1->setActiveAction(N1->menuAction()); });
@@ -167,12 +161,12 @@ void LoadEntry()
     const auto read = [f](const QString &key) {
         return DiaryFile->ReadString(f->ComboBox1->currentText(), key, QStringLiteral(" "));
     };
-    f->ComboBox2->SetText(read(kWhen));
-    f->Memo1->SetText(read(kSensations));
-    f->Memo2->SetText(read(kDescription));
-    f->Memo3->SetText(read(kSeen));
-    f->Memo4->SetText(read(kInterpretation));
-    f->Edit2->setText(read(kLucidity));
+    f->ComboBox2->SetText(read(entry::kWhen));
+    f->Memo1->SetText(read(entry::kFeelings));
+    f->Memo2->SetText(read(entry::kDescription));
+    f->Memo3->SetText(read(entry::kSeen));
+    f->Memo4->SetText(read(entry::kInterpretation));
+    f->Edit2->setText(read(entry::kLucidity));
     f->TrackBar1->setValue(StrToInt(f->Edit2->text()));
 }
 
@@ -222,12 +216,12 @@ void TForm1::N3Click()
     // The entry reaches the disk whole or not at all: a save that fails leaves the entry in the
     // file as it was, and the editor still holds what was typed.
     TIniFile::Batch entry(*DiaryFile);
-    DiaryFile->WriteString(ComboBox1->currentText(), kWhen, ComboBox2->currentText());
-    DiaryFile->WriteString(ComboBox1->currentText(), kSensations, Memo1->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kDescription, Memo2->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kSeen, Memo3->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kInterpretation, Memo4->Text());
-    DiaryFile->WriteString(ComboBox1->currentText(), kLucidity, Edit2->text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kWhen, ComboBox2->currentText());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kFeelings, Memo1->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kDescription, Memo2->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kSeen, Memo3->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kInterpretation, Memo4->Text());
+    DiaryFile->WriteString(ComboBox1->currentText(), entry::kLucidity, Edit2->text());
     entry.Commit();
     ReadDates();
 }
@@ -250,31 +244,26 @@ void TForm1::N8Click()
     SetWidth(kNarrow);
 }
 
-// Shows a reading window, or brings it to the front if it is open already; never a second one.
-static void ShowReadingWindow(QWidget *window)
-{
-    if (!window)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void TForm1::N9Click()
 {
-    ShowReadingWindow(Form2);
+    ShowForm(Form2);
 }
 
 void TForm1::N10Click()
 {
-    ShowReadingWindow(Form3);
+    ShowForm(Form3);
 }
 
-void TForm1::N11Click()
+void TForm1::FindClick()
 {
-    if (!Form4)
-        new TForm4(this); // the first time it is asked for; it lives as long as this window
-    ShowReadingWindow(Form4);
+    // It searches this window's diary and lives as long as this window.
+    ShowForm(
+        SearchWindow,
+        [this] {
+            return new TSearchWindow(
+                *DiaryFile, [this](const QString &date) { PickDate(date); }, this);
+        },
+        [](TSearchWindow &) {});
 }
 
 void TForm1::PickDate(const QString &date)
@@ -289,14 +278,15 @@ void TForm1::PickDate(const QString &date)
     activateWindow();
 }
 
-void TForm1::N13Click()
+void TForm1::InterpretClick()
 {
     // The reading window is made the first time it is asked for, not at start-up: few open it,
     // and the main window should not wait for it.
-    if (!Form5)
-        Application->CreateForm(Form5);
-    Form5->Interpret(ComboBox1->currentText(), Memo3->Text());
-    ShowReadingWindow(Form5);
+    ShowForm(
+        InterpretationWindow, [] { return MakeForm<TInterpretationWindow>(); },
+        [this](TInterpretationWindow &window) {
+            window.Interpret(ComboBox1->currentText(), Memo3->Text());
+        });
 }
 
 void TForm1::LookUpInDreamBook(const QString &words)
@@ -307,7 +297,7 @@ void TForm1::LookUpInDreamBook(const QString &words)
                                 QStringLiteral("В соннике нет «%1»").arg(Shown(words)));
 }
 
-void TForm1::N12Click()
+void TForm1::StatisticsClick()
 {
     ShowStatistics(*DiaryFile);
 }

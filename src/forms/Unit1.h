@@ -7,6 +7,7 @@
 class QTimer;
 class TDictionaryFinder;
 class TIniFile;
+class TSearchWindow;
 
 // The main window: the entry editor on the left, the dream dictionary on the right (out of
 // sight until asked for), the status bar along the bottom.
@@ -41,9 +42,9 @@ public slots:
     void N8Click();
     void N9Click();
     void N10Click();
-    void N11Click();
-    void N12Click();
-    void N13Click();
+    void FindClick();
+    void StatisticsClick();
+    void InterpretClick();
 
     // Unfolds the dictionary and goes to the entry about the words, or says in the status bar
     // that the book does not know them.
@@ -59,6 +60,7 @@ private:
 
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
+    TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
 };
 
 extern TForm1 *Form1;

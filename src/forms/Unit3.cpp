@@ -3,7 +3,6 @@
 #include "rtl/Forms.h"
 
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QPixmap>
 
 TForm3 *Form3 = nullptr;
@@ -22,6 +21,8 @@ TForm3::TForm3(QWidget *parent) : QWidget(parent)
 
     // Enter as well as Space presses "Ok" while it has the focus.
     Button1->setDefault(true);
+    // The window has no close box: Escape closes it as "Ok" does.
+    CloseOnEscape(this);
     Bind(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 }
 
@@ -38,16 +39,6 @@ void TForm3::showEvent(QShowEvent *event)
     // Every opening starts on "Ok", whatever had the focus when the window was last closed: the
     // window is read and dismissed, and the address beside it is only there to be copied.
     Button1->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void TForm3::keyPressEvent(QKeyEvent *event)
-{
-    // The window has no close box: Escape closes it as "Ok" does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        hide();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 TForm3::~TForm3()

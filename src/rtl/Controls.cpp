@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -206,4 +207,53 @@ void TStatusBar::arrange()
         list[i]->setGeometry(x, 0, widths.at(i), height());
         x += widths.at(i);
     }
+}
+
+namespace
+{
+
+// The note's own text and the panel it covers, until the next key or mouse button.
+class PanelNote : public QObject
+{
+public:
+    PanelNote(TStatusBar *bar, int panel)
+        : QObject(bar), m_bar(bar), m_panel(panel), m_own(bar->PanelText(panel))
+    {
+        setObjectName(QStringLiteral("PanelNote"));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            m_bar->SetPanelText(m_panel, m_own);
+            qApp->removeEventFilter(this);
+            setObjectName(QString()); // a note that comes next is a note of its own
+            deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TStatusBar *m_bar;
+    int m_panel;
+    QString m_own;
+};
+
+} // namespace
+
+void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
+{
+    // A note over a note still gives way to the panel's own text.
+    if (!bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly))
+        new PanelNote(bar, panel);
+    bar->SetPanelText(panel, note);
 }

@@ -86,3 +86,7 @@ private:
     QList<int> m_widths;
     int m_givingWay = -1;
 };
+
+// Shows a note in a status panel until the user next presses a key or a mouse button; then the
+// panel's own text comes back.
+void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
@@ -63,7 +64,45 @@ private:
     std::function<void()> m_work;
 };
 
+// Closes its window on a plain Escape that reached the window: no control in it took the key.
+class EscapeCloses : public QObject
+{
+public:
+    explicit EscapeCloses(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Escape ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_window->close();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
+
+void BringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CloseOnEscape(QWidget *window)
+{
+    new EscapeCloses(window);
+}
 
 void CentreOnScreen(QWidget *window)
 {

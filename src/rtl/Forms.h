@@ -53,6 +53,24 @@ private:
 
 extern TApplication *Application;
 
+// Makes a window: a child window of its owner, gone with it, or with no owner one of the
+// application's, kept until the program ends.
+template <typename Form> Form *MakeForm(QWidget *owner = nullptr)
+{
+    if (owner)
+        return new Form(owner);
+    Form *form = nullptr;
+    Application->CreateForm(form);
+    return form;
+}
+
+// Shows a window, raised and active.
+void BringToFront(QWidget *window);
+
+// Escape, pressed anywhere in the window and not taken by the control that has the keyboard,
+// closes the window as its close box does.
+void CloseOnEscape(QWidget *window);
+
 // Puts a window in the middle of its screen's free area.
 void CentreOnScreen(QWidget *window);
 
@@ -63,6 +81,33 @@ void SetUpReadingWindow(QWidget *window);
 // Runs `work` once, as soon as the window is first on screen, under Guarded. What the user does
 // not need at the first glance is done there, so that it does not hold the window back.
 void WhenOnScreen(QWidget *window, std::function<void()> work);
+
+// Shows the window kept in `form`, making it with `make` the first time it is asked for; a
+// window already open comes to the front, never a second one. `fill` puts in what it is to show
+// each time before it shows. When filling fails the window is hidden, since what it showed no
+// longer stands, and the failure goes on to the handler that asked.
+template <typename Form, typename Make, typename Fill>
+Form &ShowForm(Form *&form, Make &&make, Fill &&fill)
+{
+    if (!form)
+        form = make();
+    try {
+        fill(*form);
+    } catch (...) {
+        form->hide();
+        throw;
+    }
+    BringToFront(form);
+    return *form;
+}
+
+// The same for a window that shows what it holds: made the first time with the application
+// (kept until the program ends), or given its owner, with whom it lives and goes.
+template <typename Form> Form &ShowForm(Form *&form, QWidget *owner = nullptr)
+{
+    return ShowForm(
+        form, [owner] { return MakeForm<Form>(owner); }, [](Form &) {});
+}
 
 // Runs one event handler to its end. A failure that leaves it, of whatever kind, goes to the
 // default error report; the handler's remaining steps are skipped and the program carries on.

@@ -1,5 +1,6 @@
 #include "DiaryIndex.h"
 
+#include "store/EntryKeys.h"
 #include "store/IniFile.h"
 
 #include <algorithm>
@@ -11,10 +12,8 @@ namespace
 
 // The entry's texts that are searched, in the editor's order. The lucidity degree is a number
 // shown beside each result: as a search word it would only add noise to every number typed.
-const QString kWhen = QStringLiteral("Сон был");
-const QString kDegree = QStringLiteral("Степень ОС");
-const QString kMemos[] = {QStringLiteral("Ощущения"), QStringLiteral("Описание"),
-                          QStringLiteral("Виденное"), QStringLiteral("Трактовка")};
+const QString kMemos[] = {entry::kFeelings, entry::kDescription, entry::kSeen,
+                          entry::kInterpretation};
 
 bool isNumber(QStringView word)
 {
@@ -151,7 +150,8 @@ void DiaryIndex::rebuild()
         });
     };
 
-    static const QStringList keys = {kWhen, kDegree, kMemos[0], kMemos[1], kMemos[2], kMemos[3]};
+    static const QStringList keys = {::entry::kWhen, ::entry::kLucidity, kMemos[0],
+                                     kMemos[1],      kMemos[2],          kMemos[3]};
     m_file->ReadEntries(keys, [&](const QString &section, const QStringList &values) {
         const int entry = int(m_entries.size());
         add(section, entry);
@@ -306,8 +306,8 @@ Snippet DiaryIndex::SnippetOf(int entry, const Found &found) const
     QString first; // the first text of the entry, shown when only the date matched
     QString folded;
     const auto read = [&](const QString &key) { return m_file->ReadString(date, key, QString()); };
-    const QString texts[] = {read(kWhen), read(kMemos[0]), read(kMemos[1]), read(kMemos[2]),
-                             read(kMemos[3])};
+    const QString texts[] = {read(::entry::kWhen), read(kMemos[0]), read(kMemos[1]),
+                             read(kMemos[2]), read(kMemos[3])};
     for (int t = 0; t < int(std::size(texts)); ++t) {
         const QString &text = texts[t];
         if (t > 0 && first.isEmpty())

@@ -1,5 +1,6 @@
 #include "DiaryStats.h"
 
+#include "store/EntryKeys.h"
 #include "store/IniFile.h"
 #include "words/Words.h"
 
@@ -16,11 +17,8 @@ namespace stats
 namespace
 {
 
-const QString kWhen = QStringLiteral("Сон был");
 constexpr int kFirstYear = 1900;
 constexpr int kLastYear = 2199;
-const QString kSeen = QStringLiteral("Виденное");
-const QString kLucidity = QStringLiteral("Степень ОС");
 
 std::optional<int> degreeOf(const QString &text)
 {
@@ -202,7 +200,8 @@ Figures Compute(const TIniFile &diary, const DateReader &dates, int topSeen)
     Figures figures;
     QMap<int, Month> months; // by month number, in calendar order
     SeenCounter seen;
-    for (const TIniFile::Entry &entry : diary.ReadEntries({kWhen, kSeen, kLucidity})) {
+    for (const TIniFile::Entry &entry :
+         diary.ReadEntries({::entry::kWhen, ::entry::kSeen, ::entry::kLucidity})) {
         ++figures.entries;
         ++figures.timesOfNight[timeOfNight(entry.Values[0])];
         seen.addEntry(entry.Values[1]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiaryBytes.h"
+#include "NoStrayWindows.h"
 #include "forms/Unit1.h"
 #include "rtl/Controls.h"
 #include "rtl/Forms.h"

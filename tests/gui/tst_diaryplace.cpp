@@ -42,8 +42,7 @@ void TestDiaryPlace::cleanup()
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", m_dataHome);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    verifyNoStrayWindows();
 }
 
 void TestDiaryPlace::anInstalledCopySavesInTheDataFolder()

@@ -43,9 +43,7 @@ private slots:
 
 void TestEditor::cleanup()
 {
-    // Every window a test opened is gone with its fixture.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    verifyNoStrayWindows();
 }
 
 void TestEditor::firstRunShowsABlankEntryAndWritesNothing()

@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 
 #include "forms/DictionaryFinder.h"
-#include "forms/Unit5.h"
+#include "forms/InterpretationWindow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -124,8 +124,7 @@ private slots:
 
 void TestLookup::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    verifyNoStrayWindows();
 }
 
 void TestLookup::typingGoesToTheFirstHeadword_data()
@@ -447,11 +446,11 @@ void TestLookup::readingWhatWasSeen()
                    .arg(kUnknown));
     FormFixture f(diary);
     f.open();
-    TForm5 reading;
+    TInterpretationWindow reading;
     QVERIFY(!reading.isVisible());
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
 
-    f.trigger("N13");
+    f.trigger("InterpretAction");
     QVERIFY(reading.isVisible());
     QCOMPARE(reading.windowTitle(), "Толкование виденного");
     QCOMPARE(reading.findChild<QLabel *>("Label1")->text(), "Сон в ночь на 11.12.2026");
@@ -488,7 +487,7 @@ void TestLookup::readingWhatWasSeen()
 
     // Chosen again, the same window shows the entry as it is in the editor now.
     f.memo(3)->SetText("дом");
-    f.trigger("N13");
+    f.trigger("InterpretAction");
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
     const QString again = reading.findChild<QTextBrowser *>("Memo1")->toPlainText();
     QVERIFY(again.startsWith("Виденное: дом\n"));
@@ -516,9 +515,9 @@ void TestLookup::readingWithNothingToRead()
     QFETCH(QString, shown);
     FormFixture f;
     f.open();
-    TForm5 reading;
+    TInterpretationWindow reading;
     f.memo(3)->SetText(seen);
-    f.trigger("N13");
+    f.trigger("InterpretAction");
     QCOMPARE(reading.findChild<QTextBrowser *>("Memo1")->toPlainText(), shown);
     reading.hide();
 }
@@ -529,17 +528,17 @@ void TestLookup::readingWindowMadeWhenFirstAskedFor()
 {
     FormFixture f;
     f.open();
-    QVERIFY(!Form5);
+    QVERIFY(!InterpretationWindow);
     f.memo(3)->SetText("дом");
-    f.trigger("N13");
-    QVERIFY(Form5);
-    TForm5 *const made = Form5;
+    f.trigger("InterpretAction");
+    QVERIFY(InterpretationWindow);
+    TInterpretationWindow *const made = InterpretationWindow;
     QVERIFY(made->isVisible());
     QCOMPARE(made->windowTitle(), "Толкование виденного");
     QVERIFY(made->findChild<QTextBrowser *>("Memo1")->toPlainText().startsWith("Виденное: дом\n"));
     QVERIFY(made->close());
-    f.trigger("N13");
-    QCOMPARE(Form5, made);
+    f.trigger("InterpretAction");
+    QCOMPARE(InterpretationWindow, made);
     QVERIFY(made->isVisible());
     made->hide(); // the application keeps it to the end, as the program does
 }

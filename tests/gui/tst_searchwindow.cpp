@@ -1,7 +1,7 @@
 #include "DiskFaults.h"
 #include "GuiTest.h"
 
-#include "forms/Unit4.h"
+#include "forms/SearchWindow.h"
 
 #include <QLabel>
 #include <QTreeView>
@@ -26,12 +26,12 @@ QByteArray diary()
 struct SearchWindow {
     explicit SearchWindow(FormFixture &f) : f(f)
     {
-        f.trigger("N11");
-        window = Form4;
+        f.trigger("FindAction");
+        window = f.form->findChild<TSearchWindow *>();
         QVERIFY2(window, "no search window");
         QTRY_VERIFY(window->isVisible());
         edit = window->findChild<QLineEdit *>("Edit1");
-        list = window->findChild<QTreeView *>("ListView1");
+        list = window->findChild<QTreeView *>("ResultsView");
         count = window->findChild<QLabel *>("Label2");
     }
 
@@ -48,7 +48,7 @@ struct SearchWindow {
     }
 
     FormFixture &f;
-    TForm4 *window = nullptr;
+    TSearchWindow *window = nullptr;
     QLineEdit *edit = nullptr;
     QTreeView *list = nullptr;
     QLabel *count = nullptr;
@@ -76,15 +76,14 @@ private slots:
 
 void TestSearchWindow::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " left open"));
+    verifyNoStrayWindows();
 }
 
 void TestSearchWindow::opensOnceFromTheMenu()
 {
     FormFixture f(diary());
     f.open();
-    QVERIFY(!Form4); // made the first time it is asked for
+    QVERIFY(!f.form->findChild<TSearchWindow *>()); // made the first time it is asked for
     SearchWindow s(f);
     QCOMPARE(s.window->windowTitle(), "Поиск по дневнику");
     QCOMPARE(s.count->text(), "Введите слова, которые были в записи");
@@ -92,8 +91,8 @@ void TestSearchWindow::opensOnceFromTheMenu()
 
     const int windows = int(QApplication::topLevelWidgets().size());
     s.window->hide();
-    f.trigger("N11");
-    QCOMPARE(Form4, s.window);
+    f.trigger("FindAction");
+    QCOMPARE(f.form->findChild<TSearchWindow *>(), s.window);
     QVERIFY(s.window->isVisible());
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
     s.window->hide();
@@ -237,7 +236,7 @@ void TestSearchWindow::followsSavesAndDeletes()
     // the diary as it is now.
     s.window->hide();
     writeBytes(f.diaryPath(), cp1251(entryText(kThird, "Поздно ночью", "Лодка", "1")));
-    f.trigger("N11");
+    f.trigger("FindAction");
     QTRY_COMPARE(s.dates(), QStringList{kThird});
     s.window->hide();
     f.form->close();
@@ -251,7 +250,7 @@ void TestSearchWindow::escapeClosesAndTheWordsStay()
     typeText(s.edit, "лес");
     QTest::keyClick(s.edit, Qt::Key_Escape);
     QVERIFY(!s.window->isVisible());
-    f.trigger("N11");
+    f.trigger("FindAction");
     QVERIFY(s.window->isVisible());
     QCOMPARE(s.edit->text(), "лес");
     QCOMPARE(s.dates(), QStringList{kThird});

@@ -1,7 +1,7 @@
 #include "DiskFaults.h"
 #include "GuiTest.h"
 
-#include "forms/Unit6.h"
+#include "forms/StatisticsWindow.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -82,8 +82,8 @@ void TestStatistics::showsTheDiarysFigures()
 {
     FormFixture f(cp1251(kDiary));
     f.open();
-    TForm6 statistics;
-    f.trigger("N12");
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
     QVERIFY(statistics.isVisible());
     QCOMPARE(statistics.windowTitle(), "Статистика");
 
@@ -124,21 +124,21 @@ void TestStatistics::readsTheDiaryAfreshEachTimeItIsShown()
 {
     FormFixture f(cp1251(kDiary));
     f.open();
-    TForm6 statistics;
-    f.trigger("N12");
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
     QCOMPARE(label(&statistics, "Label3"), "записей: 4");
 
     // Saved in the editor while the window is open: the command reads the diary again.
     f.memo(3)->setPlainText("Лодка");
     f.trigger("N3");
-    f.trigger("N12");
+    f.trigger("StatisticsAction");
     QCOMPARE(label(&statistics, "Label3"), "записей: 5");
     QCOMPARE(barsOf(chartOf(&statistics, 1)).size(), 14); // 11.2025 to 12.2026
 
     // Changed outside the program while the window is hidden: read again when shown.
     statistics.close();
     writeBytes(f.diaryPath(), cp1251(seenEntry("без даты", "Поздно ночью", "", "1")));
-    f.trigger("N12");
+    f.trigger("StatisticsAction");
     QVERIFY(statistics.isVisible());
     QCOMPARE(label(&statistics, "Label3"), "записей: 1");
     QCOMPARE(label(&statistics, "Label1"), "без даты: 1");
@@ -151,16 +151,16 @@ void TestStatistics::oneWindowShownAgain()
 {
     FormFixture f(cp1251(kDiary));
     f.open();
-    QVERIFY(!Form6);
+    QVERIFY(!StatisticsWindow);
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
-    f.trigger("N12");
-    TForm6 *first = Form6;
+    f.trigger("StatisticsAction");
+    TStatisticsWindow *first = StatisticsWindow;
     QVERIFY(first && first->isVisible());
     QVERIFY(f.form->isEnabled()); // not modal
     first->close();
-    f.trigger("N12");
-    f.trigger("N12");
-    QCOMPARE(Form6, first);
+    f.trigger("StatisticsAction");
+    f.trigger("StatisticsAction");
+    QCOMPARE(StatisticsWindow, first);
     QVERIFY(first->isVisible());
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore + 1);
     first->hide(); // the application keeps it to the end, as the program does
@@ -172,15 +172,15 @@ void TestStatistics::anUnreadableDiaryIsNoEmptyOne()
 {
     FormFixture f(cp1251(kDiary));
     f.open();
-    TForm6 statistics;
+    TStatisticsWindow statistics;
     for (const bool shownBefore : {false, true}) {
         if (shownBefore) {
-            f.trigger("N12");
+            f.trigger("StatisticsAction");
             QCOMPARE(label(&statistics, "Label3"), "записей: 4");
         }
         QVERIFY(DiskFaults::failReadsOf(f.diaryPath(), 40)); // past the first entry's header
         BoxAnswerer answer;
-        f.trigger("N12");
+        f.trigger("StatisticsAction");
         DiskFaults::stop();
         QVERIFY(answer.seen);
         QCOMPARE(answer.seen->text, "Unable to read " + f.diaryPath() + ".");
@@ -188,7 +188,7 @@ void TestStatistics::anUnreadableDiaryIsNoEmptyOne()
     }
     QCOMPARE(f.diaryBytes(), cp1251(kDiary));
 
-    f.trigger("N12"); // the disk mended: read again
+    f.trigger("StatisticsAction"); // the disk mended: read again
     QCOMPARE(label(&statistics, "Label3"), "записей: 4");
     statistics.hide();
 }
@@ -205,8 +205,8 @@ void TestStatistics::chartsAreReadable()
                            "Поздно ночью", "Перед пробуждением", "3");
     FormFixture f(cp1251(diary));
     f.open();
-    TForm6 statistics;
-    f.trigger("N12");
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
     auto *tabs = statistics.findChild<QTabWidget *>("PageControl1");
     QCOMPARE(tabs->count(), 4);
     for (int n = 1; n <= 4; ++n) {
@@ -229,8 +229,8 @@ void TestStatistics::chartsTellTheirFiguresInWords()
 {
     FormFixture f(cp1251(kDiary));
     f.open();
-    TForm6 statistics;
-    f.trigger("N12");
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
     const auto view = [&statistics](int n) {
         return statistics.findChild<QChartView *>(QStringLiteral("ChartView%1").arg(n));
     };
@@ -244,7 +244,7 @@ void TestStatistics::chartsTellTheirFiguresInWords()
 
     // A diary with nothing to count says so rather than nothing.
     writeBytes(f.diaryPath(), QByteArray());
-    f.trigger("N12");
+    f.trigger("StatisticsAction");
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(view(n)->accessibleDescription(), "нет записей");
     statistics.hide();
@@ -271,8 +271,8 @@ void TestStatistics::datesAreReadInTheFormatTheEditorWrites()
         diary += seenEntry(DateToStr(date), "Поздно ночью", "лес", "1");
     writeBytes(f.diaryPath(), cp1251(diary));
     f.open();
-    TForm6 statistics;
-    f.trigger("N12");
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
     QCOMPARE(label(&statistics, "Label1"), "без даты: 0");
     QCOMPARE(barsOf(chartOf(&statistics, 1)), (QList<qreal>{1, 0, 0, 2}));
     QCOMPARE(chartOf(&statistics, 1)->axes(Qt::Horizontal).value(0)->titleText(), "2025–2026");

@@ -1,10 +1,10 @@
 #include "GuiTest.h"
 
+#include "forms/InterpretationWindow.h"
+#include "forms/SearchWindow.h"
+#include "forms/StatisticsWindow.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
-#include "forms/Unit4.h"
-#include "forms/Unit5.h"
-#include "forms/Unit6.h"
 
 #include <QScrollBar>
 
@@ -293,11 +293,12 @@ void TestWindows::windowsBesideTheDiaryCloseOnEscape_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("keyTakenBy"); // the part of the window Escape is pressed in
-    QTest::newRow("search, in the words") << QStringLiteral("N11") << QStringLiteral("Edit1");
+    QTest::newRow("search, in the words")
+        << QStringLiteral("FindAction") << QStringLiteral("Edit1");
     QTest::newRow("dream book's readings, in the text")
-        << QStringLiteral("N13") << QStringLiteral("Memo1");
+        << QStringLiteral("InterpretAction") << QStringLiteral("Memo1");
     QTest::newRow("statistics, in a chart")
-        << QStringLiteral("N12") << QStringLiteral("ChartView1");
+        << QStringLiteral("StatisticsAction") << QStringLiteral("ChartView1");
 }
 
 // Escape closes each of them, wherever in it the keyboard is, and the command shows the same one
@@ -308,12 +309,13 @@ void TestWindows::windowsBesideTheDiaryCloseOnEscape()
     QFETCH(QString, keyTakenBy);
     FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2")));
     f.open();
-    TForm5 readings;
-    TForm6 statistics;
+    TInterpretationWindow readings;
+    TStatisticsWindow statistics;
     f.trigger(command.toLatin1().constData());
-    QWidget *window = command == "N11"   ? static_cast<QWidget *>(Form4)
-                      : command == "N13" ? static_cast<QWidget *>(&readings)
-                                         : &statistics;
+    QWidget *window = command == "FindAction"
+                          ? static_cast<QWidget *>(f.form->findChild<TSearchWindow *>())
+                      : command == "InterpretAction" ? static_cast<QWidget *>(&readings)
+                                                     : &statistics;
     QVERIFY(window && window->isVisible());
     auto *part = window->findChild<QWidget *>(keyTakenBy);
     QVERIFY(part);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "stats/DiaryStats.h"
-#include "ui_Unit6.h"
+#include "ui_StatisticsWindow.h"
 
 #include <QWidget>
 
@@ -10,20 +10,23 @@ class TIniFile;
 // The diary as charts: entries and lucidity by month, the time of night, the things seen most
 // often. The window only shows figures; it reads and writes nothing itself. Closing it only
 // hides it.
-class TForm6 : public QWidget, private Ui::TForm6
+class TStatisticsWindow : public QWidget, private Ui::TStatisticsWindow
 {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget *parent = nullptr);
-    ~TForm6() override;
+    explicit TStatisticsWindow(QWidget *parent = nullptr);
+    ~TStatisticsWindow() override;
 
     void ShowFigures(const stats::Figures &figures);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
+private:
+    void ShowEntriesPerMonth(const stats::Figures &figures);
+    void ShowLucidityPerMonth(const stats::Figures &figures);
+    void ShowTimesOfNight(const stats::Figures &figures);
+    void ShowSeenMostOften(const stats::Figures &figures);
 };
 
-extern TForm6 *Form6;
+extern TStatisticsWindow *StatisticsWindow;
 
 // Opens the statistics window on the diary as it is now, creating the window the first time
 // only; a window already open is brought to the front with its figures read again.

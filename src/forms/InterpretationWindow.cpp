@@ -1,39 +1,28 @@
-#include "Unit5.h"
+#include "InterpretationWindow.h"
 
-#include "DictionaryFinder.h"
+#include "AppDreamBook.h"
 #include "rtl/Forms.h"
 
-#include <QKeyEvent>
+TInterpretationWindow *InterpretationWindow = nullptr;
 
-TForm5 *Form5 = nullptr;
-
-TForm5::TForm5(QWidget *parent) : QWidget(parent)
+TInterpretationWindow::TInterpretationWindow(QWidget *parent) : QWidget(parent)
 {
-    Form5 = this;
+    InterpretationWindow = this;
     setupUi(this);
     SetUpReadingWindow(this);
+    CloseOnEscape(this);
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
 }
 
-TForm5::~TForm5()
+TInterpretationWindow::~TInterpretationWindow()
 {
-    if (Form5 == this)
-        Form5 = nullptr;
+    if (InterpretationWindow == this)
+        InterpretationWindow = nullptr;
 }
 
-// Escape closes it, as it does the search.
-void TForm5::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TForm5::Interpret(const QString &date, const QString &seen)
+void TInterpretationWindow::Interpret(const QString &date, const QString &seen)
 {
     Label1->setText(QStringLiteral("Сон в ночь на ") + date);
     const dreambook::Book &book = DreamBook();

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "ui_Unit4.h"
+#include "ui_SearchWindow.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFileSystemWatcher;
 class TFoundEntries;
+class TIniFile;
 
 namespace search
 {
@@ -17,22 +19,24 @@ class DiaryIndex;
 // The search through the diary: words typed in the line edit, the entries that hold all of them
 // listed below as the user types, each opened in the editor by Enter or a double-click. Made the
 // first time it is asked for and shown again after that; closing it only hides it.
-class TForm4 : public QWidget, private Ui::TForm4
+class TSearchWindow : public QWidget, private Ui::TSearchWindow
 {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
-    ~TForm4() override;
+    // Searches that diary, which must outlive the window, and hands the date of an entry the
+    // user opens to `openDate`.
+    TSearchWindow(const TIniFile &diary, std::function<void(const QString &)> openDate,
+                  QWidget *parent = nullptr);
+    ~TSearchWindow() override;
 
 public slots:
     void FormShow();
     void Edit1Change();
-    void ListView1DblClick();
+    void ResultsViewDblClick();
     void DiaryChange();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -43,10 +47,10 @@ private:
     void find();
     void openCurrent();
 
+    const TIniFile &m_diary;
+    std::function<void(const QString &)> m_openDate;
     std::unique_ptr<search::DiaryIndex> m_index;
     bool m_unreadable = false; // the diary is there but could not be read at the last look
     TFoundEntries *m_found = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
 };
-
-extern TForm4 *Form4;
