@@ -60,6 +60,7 @@ private:
 
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
+    bool m_openingByF10 = false;
     TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
 };
 

@@ -85,16 +85,16 @@ void TestLanguage::describedBoxesKeepTheirTexts_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QStringList>("buttons");
-    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<QString>("defaultButton"); // empty: the only button, nothing to choose
 
     QTest::newRow("confirmation") << "confirm"
                                   << "Confirm" << int(QMessageBox::Question)
                                   << QStringList{"&Yes", "&No"} << "&Yes";
     QTest::newRow("notice") << "notice"
-                            << "Velnora" << int(QMessageBox::NoIcon) << QStringList{"OK"} << "OK";
+                            << "Velnora" << int(QMessageBox::NoIcon) << QStringList{"OK"} << "";
     QTest::newRow("error report") << "error"
                                   << "Velnora" << int(QMessageBox::Critical) << QStringList{"OK"}
-                                  << "OK";
+                                  << "";
 }
 
 void TestLanguage::describedBoxesKeepTheirTexts()
