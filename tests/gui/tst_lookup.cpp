@@ -327,6 +327,10 @@ void TestLookup::lookingUpAWordInAnyForm()
     forms.sort();
     QCOMPARE(forms, (QStringList{"alphabetical", "capitals", "short"}));
     QCOMPARE(box->Text(), text);
+    // F3 named the part it reached, back at the first entry; the next click brings the day back.
+    QCOMPARE(f.statusBar()->PanelText(1),
+             QStringLiteral("«%1» — часть 1 из 4, сонник по алфавиту").arg(first.selected));
+    QTest::mouseClick(f.slider(), Qt::LeftButton);
     QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
 }
 
