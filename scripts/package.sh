@@ -5,7 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-cmake --preset release >/dev/null
+# Debian's build flags, hardening included (fortify, stack protector, relro and -z now), for the
+# program as for any package of the distribution.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+cmake --preset release -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
+    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SKIP_RPATH=ON >/dev/null
 cmake --build --preset release --target velnora velnora_docs
 rm -f build/release/velnora_*.deb
 (cd build/release && cpack)
@@ -16,7 +20,16 @@ trap 'rm -rf "$tree"' EXIT
 dpkg-deb -x "$deb" "$tree"
 desktop-file-validate "$tree/usr/share/applications/velnora.desktop"
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
-# lintian says once that it would rather not run as root; that is all it says about it.
-lintian --fail-on error "$deb" 2> >(grep -v 'running with root privileges' >&2)
+# Not a word from lintian, pedantic notes and information included. It says once that it would
+# rather not run as root; that is all it may say about it.
+report=$(lintian --pedantic --display-info "$deb" 2> >(grep -v 'running with root privileges' >&2))
+if [ -n "$report" ]; then
+    echo "$report"
+    exit 1
+fi
+if readelf -d "$tree/usr/bin/velnora" | grep -q -E 'RUNPATH|RPATH'; then
+    echo "usr/bin/velnora has a RUNPATH" >&2
+    exit 1
+fi
 echo "$deb: $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends

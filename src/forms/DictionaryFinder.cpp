@@ -56,6 +56,10 @@ void TDictionaryFinder::typeAhead(const QString &letters)
     m_typed = letters;
     m_lookedUp.clear();
     const int found = DreamBook().FindHeadword(m_typed);
+    if (m_note) {
+        m_note(found < 0 ? QStringLiteral("В соннике нет слов на «%1»").arg(m_typed)
+                         : QStringLiteral("Поиск в соннике: %1").arg(m_typed));
+    }
     if (found < 0) {
         QApplication::beep();
         return;
@@ -86,8 +90,28 @@ void TDictionaryFinder::findNext()
         if (next < 0)
             next = DreamBook().FindHeadword(m_typed);
     }
-    if (next >= 0)
+    if (next >= 0) {
         go(next);
+        if (m_note) {
+            const dreambook::Entry &entry = DreamBook().Entries().at(next);
+            m_note(QStringLiteral("«%1» — %2").arg(entry.headword, PartName(entry.part)));
+        }
+    }
+}
+
+QString PartName(dreambook::Part part)
+{
+    switch (part) {
+    case dreambook::Part::Alphabetical:
+        return QStringLiteral("часть 1 из 4, сонник по алфавиту");
+    case dreambook::Part::LunarDays:
+        return QStringLiteral("часть 2 из 4, дни от новолуния");
+    case dreambook::Part::Short:
+        return QStringLiteral("часть 3 из 4, народные приметы");
+    case dreambook::Part::Capitals:
+        return QStringLiteral("часть 4 из 4, образы и состояния души");
+    }
+    return {};
 }
 
 // Puts the entry's line at the top of the box and selects its headword.

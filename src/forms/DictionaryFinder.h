@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dreambook/DreamBook.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -29,6 +31,10 @@ public:
     // A steady clock in milliseconds, for telling a pause between letters.
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
+    // Where to say what is going on: the letters typed so far, that no headword begins with
+    // them, and which part of the book F3 has reached.
+    void SetNote(std::function<void(const QString &)> note) { m_note = std::move(note); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -44,4 +50,8 @@ private:
     int m_current = -1;
     QElapsedTimer m_steady;
     std::function<qint64()> m_clock;
+    std::function<void(const QString &)> m_note;
 };
+
+// A part of the dream book as a note names it: "часть 3 из 4, народные приметы".
+QString PartName(dreambook::Part part);

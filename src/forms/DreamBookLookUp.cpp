@@ -1,5 +1,6 @@
 #include "DreamBookLookUp.h"
 
+#include "dreambook/DreamBook.h"
 #include "rtl/Controls.h"
 #include "words/Words.h"
 
@@ -44,7 +45,7 @@ void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp
             QMenu *menu = memo->createStandardContextMenu(point);
             menu->setAttribute(Qt::WA_DeleteOnClose);
             const QString words = wordsAt(memo, point);
-            if (!words.isEmpty()) {
+            if (dreambook::MayBeInBook(words)) {
                 menu->addAction(QStringLiteral("Найти «%1» в соннике").arg(Shown(words)), memo,
                                 [lookUp, words] { lookUp(words); });
             }

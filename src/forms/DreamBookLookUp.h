@@ -11,5 +11,6 @@ class TMemo;
 QString Shown(const QString &words);
 
 // Ends a memo's context menu with "Найти «<word>» в соннике" for the selection, or else the word
-// under the pointer; no such item where there is no word.
+// under the pointer (or just before it); no such item where there is no word, nor for words no
+// dream book has: single letters, prepositions, conjunctions, particles.
 void AddDreamBookLookUp(TMemo *memo, std::function<void(const QString &)> lookUp);

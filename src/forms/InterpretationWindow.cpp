@@ -10,6 +10,11 @@ TInterpretationWindow::TInterpretationWindow(QWidget *parent) : QWidget(parent)
     InterpretationWindow = this;
     setupUi(this);
     SetUpReadingWindow(this);
+    // A reading of many things is long: the window opens at its designed size and may then be
+    // made larger, or smaller down to a few lines, like any window of the desktop.
+    setMinimumSize(240, 160);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     CloseOnEscape(this);
     QFont bold = Label1->font();
     bold.setBold(true);
@@ -39,7 +44,8 @@ void TInterpretationWindow::Interpret(const QString &date, const QString &seen)
     } else {
         html = paragraph(QStringLiteral("<i>Виденное: %1</i>").arg(things.toHtmlEscaped()),
                          "margin-bottom: 8px;");
-        const QList<dreambook::Reading> readings = book.Interpret(seen);
+        const dreambook::Interpretation all = book.InterpretAll(seen);
+        const QList<dreambook::Reading> &readings = all.readings;
         if (readings.isEmpty())
             html += paragraph(QStringLiteral("Ничего из виденного в соннике нет."));
         for (const dreambook::Reading &reading : readings) {
@@ -53,6 +59,11 @@ void TInterpretationWindow::Interpret(const QString &date, const QString &seen)
                         .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped()),
                     "margin-left: 10px;");
             }
+        }
+        if (!readings.isEmpty() && !all.unknown.isEmpty()) {
+            html += paragraph(QStringLiteral("<b>Нет в соннике:</b> %1")
+                                  .arg(all.unknown.join(QStringLiteral(", ")).toHtmlEscaped()),
+                              "margin-top: 10px;");
         }
     }
     Memo1->setHtml(html);

@@ -19,10 +19,14 @@
 #include "store/IniFile.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 TIniFile *DiaryFile = nullptr;
@@ -76,6 +80,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     // window is up, so that the window does not wait for it. It stays out of sight until asked
     // for; "Идет загрузка сонника..." under it says what is going on meanwhile.
     DictionaryFinder = new TDictionaryFinder(Memo5);
+    DictionaryFinder->SetNote(
+        [this](const QString &note) { ShowNoteUntilNextAction(StatusBar1, 1, note); });
     WhenOnScreen(this, [this] { DictionaryFinder->Fill(); });
     for (TMemo *memo : {Memo1, Memo2, Memo3, Memo4})
         AddDreamBookLookUp(
@@ -121,9 +127,41 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(ExportAction, &QAction::triggered, this, &TForm1::ExportClick);
     Bind(PrintAction, &QAction::triggered, this, &TForm1::PrintClick);
     Bind(BackupAction, &QAction::triggered, this, &TForm1::BackupClick);
-    // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
-    connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
-            [this] { MainMenu1->setActiveAction(N1->menuAction()); });
+    // F10 opens "Сон" with its first item ready for Return, as menu bars do in the desktop's other
+    // programs; Alt opens the bar as well. Moving on to another menu with the arrows opens it
+    // with nothing chosen: Return there does nothing until the user picks an item.
+    for (QAction *top : MainMenu1->actions()) {
+        if (QMenu *menu = top->menu()) {
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                if (std::exchange(m_openingByF10, false))
+                    return;
+                QMetaObject::invokeMethod(
+                    menu, [menu] { menu->setActiveAction(nullptr); }, Qt::QueuedConnection);
+            });
+        }
+    }
+    connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this, [this] {
+        m_openingByF10 = true;
+        MainMenu1->setActiveAction(N1->menuAction());
+        m_openingByF10 = false;
+        for (QAction *item : N1->actions()) {
+            if (!item->isSeparator() && item->isEnabled() && item->isVisible()) {
+                N1->setActiveAction(item);
+                break;
+            }
+        }
+    });
+    // Shift+F10 opens the context menu of the control with the keyboard, as the Menu key does.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this,
+            [] {
+                QWidget *control = QApplication::focusWidget();
+                if (!control)
+                    return;
+                const QPoint at =
+                    control->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+                QCoreApplication::sendEvent(control, &event);
+            });
 
     setFixedSize(width(), MainMenu1->sizeHint().height() + kClientHeight);
     Guarded([this] { FormCreate(); });

@@ -91,6 +91,7 @@ private:
 
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
+    bool m_openingByF10 = false;
     TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
     std::unique_ptr<TDraftFile> Drafts;
     QTimer *DraftTimer = nullptr;

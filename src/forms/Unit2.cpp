@@ -12,6 +12,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent)
     Form2 = this;
     setupUi(this);
     SetUpReadingWindow(this);
+    CloseOnEscape(this);
 }
 
 // The window is made at start-up with the others but read only now and then: its picture and

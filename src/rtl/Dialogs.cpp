@@ -9,6 +9,8 @@ void ShowMessage(const QString &message)
 {
     QMessageBox box(QMessageBox::NoIcon, Application->Title(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // The button's text is the program's own, not Qt's translation of it.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.exec();
 }
 

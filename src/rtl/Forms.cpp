@@ -6,8 +6,12 @@
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QWindow>
 
 #include <new>
@@ -146,6 +150,16 @@ void TApplication::Initialize()
                       QStringLiteral("PT Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(11);
     setFont(font);
+
+    // Qt's own texts (the editing menus, standard dialogs and buttons) in Russian, like the rest
+    // of the program, whatever language the desktop speaks. Without Debian's translation they
+    // stay English; the program works the same.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    else
+        delete qtTexts;
 }
 
 void TApplication::SetTitle(const QString &title)
@@ -203,6 +217,7 @@ void TApplication::ShowException(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, m_title, ReportText(message), QMessageBox::Ok,
                     activeWindow());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK")); // not Qt's translation of it
     box.exec();
 }
 

@@ -64,7 +64,7 @@ ABOUT = [
     ("filler", "О программе", None),
     ("label", "Velnora", None),
     ("image", "Ночное небо над спящим", "Ночное небо над спящим"),
-    ("label", "Мирон Снегов", "sny@example.org"),
+    ("label", "проект Velnora", None),
     ("text", "E-Mail:", "Пишите насчет глюков и с предложениями"),
     ("push button", "Ok", None),
 ]

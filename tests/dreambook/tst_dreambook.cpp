@@ -57,6 +57,39 @@ const QString kSmallBook = QStringList{
 }.join(u'\n');
 // clang-format on
 
+// Entries of unusual form: pointers to other entries (through another pointer, to nothing, round
+// in a circle, to a headword by its plain name), a headword that is only a qualifier or only
+// common words, and things that share a stem but not a form.
+// clang-format off
+const QString kOddBook = QStringList{
+    QStringLiteral("     (бумажный): шуршит - к слухам."),   // 0
+    QStringLiteral("     Вода: пить - к здоровью."),         // 1
+    QStringLiteral("     Голый: см. Нагота."),               // 2
+    QStringLiteral("     Змей (воздушный): к мечтам."),      // 3
+    QStringLiteral("     Кольцо: см. Круг."),                // 4
+    QStringLiteral("     Круг: см. Кольцо."),                // 5
+    QStringLiteral("     Нагой: см. Голый."),                // 6
+    QStringLiteral("     Нагота: стыдиться - к огласке."),   // 7
+    QStringLiteral("     Пустота: см. Ничто."),              // 8
+    QStringLiteral("     Там и тут: метаться - к суете."),   // 9
+    QStringLiteral("     Цветы: дарить - к радости."),       // 10
+    QStringLiteral("     Шар: см. Змей."),                   // 11
+    QStringLiteral(""),
+    QStringLiteral(""),
+    QStringLiteral("1. Первый день."),                       // 14
+    QStringLiteral(""),
+    QStringLiteral(""),
+    QStringLiteral("Голый - к стыду"),                       // 17
+    QStringLiteral(""),
+    QStringLiteral("Синяя вода в пруду - к покою"),          // 19
+    QStringLiteral(""),
+    QStringLiteral(""),
+    QStringLiteral("СИНЯЯ ВОДА - вам спокойно"),             // 22
+    QStringLiteral(""),
+    QStringLiteral("ЦВЕТ ЯРКИЙ - праздник внутри"),          // 24
+}.join(u'\n');
+// clang-format on
+
 QString partName(Part part)
 {
     switch (part) {
@@ -108,6 +141,10 @@ private slots:
     void lookUp();
     void interpret_data();
     void interpret();
+    void oddHeadwords_data();
+    void oddHeadwords();
+    void mayBeInBook_data();
+    void mayBeInBook();
     void shippedBookHasItsFourParts();
     void stemsOfASelection_data();
     void stemsOfASelection();
@@ -145,6 +182,24 @@ void tst_dreambook::index_data()
     QTest::newRow("alphabetical only")
         << QStringLiteral("     Дом: строить - к переменам.\nдальше\n     Сад: к миру.")
         << QStringList{"alphabetical 0+2 Дом", "alphabetical 2+1 Сад"};
+    // The parts of a book that has only two empty lines between them, with a short part and a
+    // capitals part shaped to catch the lines that only look like entries.
+    const QString opening = QStringLiteral("     Дом: к переменам.\n\n\n1. Первый день.\n\n\n");
+    const QStringList openingEntries{"alphabetical 0+1 Дом", "days 3+1 1."};
+    QTest::newRow("two empty lines part the parts")
+        << opening + "Дом - достаток\n\n\nДОМ - опора"
+        << openingEntries + QStringList{"short 6+1 Дом", "capitals 9+1 ДОМ"};
+    QTest::newRow("the first dash splits")
+        << opening + "А - б - в" << openingEntries + QStringList{"short 6+1 А"};
+    QTest::newRow("ё is filed under е")
+        << opening + "Ель - к долгой жизни\nЁлка - к празднику"
+        << openingEntries + QStringList{"short 6+1 Ель", "short 7+1 Ёлка"};
+    QTest::newRow("a wrapped line in small letters")
+        << opening + "Дом - к вестям, а\nдальше - больше"
+        << openingEntries + QStringList{"short 6+2 Дом"};
+    QTest::newRow("small letters in the capitals part")
+        << opening + "Дом - достаток\n\n\nДОМ - опора\nДом - не вход"
+        << openingEntries + QStringList{"short 6+1 Дом", "capitals 9+2 ДОМ"};
     // Lines of another form are no entries, and nothing fails over them.
     QTest::newRow("no headword lines")
         << QStringLiteral("просто текст\n  Дом: с двумя пробелами\n\n\n\n- тире\n:")
@@ -248,36 +303,119 @@ void tst_dreambook::lookUp()
 
 void tst_dreambook::interpret_data()
 {
+    QTest::addColumn<QString>("book");
     QTest::addColumn<QString>("seen");
     QTest::addColumn<QStringList>("readings"); // "thing: headwords of its entries"
+    QTest::addColumn<QStringList>("unknown");
 
     QTest::newRow("things in the order written")
-        << "Змея, мутная вода\r\nи дом"
-        << QStringList{"Змея: Змей (воздушный) Змея Змея ЗМЕЯ", "мутная вода: Вода мутная",
-                       "вода: Вода Вода ВОДА", "дом: Дом Дом горит Дом ДОМ"};
+        << kSmallBook << "Змея, мутная вода\r\nи дом"
+        << QStringList{"Змея: Змея Змея ЗМЕЯ", "мутная вода: Вода мутная", "вода: Вода Вода ВОДА",
+                       "дом: Дом Дом ДОМ Дом горит"}
+        << QStringList{};
     QTest::newRow("a phrase with small words inside")
-        << "Дом, который горит" << QStringList{"Дом, который горит: Дом горит", "Дом: Дом Дом ДОМ"};
+        << kSmallBook << "Дом, который горит"
+        << QStringList{"Дом, который горит: Дом горит", "Дом: Дом Дом ДОМ"} << QStringList{};
     QTest::newRow("a phrase split by other words")
-        << "Дом у реки горит" << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"};
+        << kSmallBook << "Дом у реки горит"
+        << QStringList{"Дом горит: Дом горит", "Дом: Дом Дом ДОМ"} << QStringList{"реки"};
     QTest::newRow("a thing written twice")
-        << "дом, дома" << QStringList{"дом: Дом Дом горит Дом ДОМ"};
-    QTest::newRow("nothing known") << "Кот и мост" << QStringList{};
-    QTest::newRow("empty") << "" << QStringList{};
+        << kSmallBook << "дом, дома" << QStringList{"дом: Дом Дом ДОМ Дом горит"} << QStringList{};
+    // No headword in the form written: plain ones before those with a qualifier.
+    QTest::newRow("змеи") << kSmallBook << "змеи"
+                          << QStringList{"змеи: Змея Змея ЗМЕЯ Змей (воздушный)"} << QStringList{};
+    // Only "Дом горит" goes on from "дом" in the form written.
+    QTest::newRow("a longer headword in another form")
+        << kSmallBook << "дома" << QStringList{"дома: Дом Дом ДОМ"} << QStringList{};
+    QTest::newRow("nothing known")
+        << kSmallBook << "Кот и мост" << QStringList{} << QStringList{"Кот и мост"};
+    QTest::newRow("empty") << kSmallBook << "" << QStringList{} << QStringList{};
+
+    // A headword in the very form written wins over one that only shares its stem.
+    QTest::newRow("цвет is not Цветы")
+        << kOddBook << "цвет" << QStringList{"цвет: ЦВЕТ ЯРКИЙ"} << QStringList{};
+    QTest::newRow("цветы") << kOddBook << "цветы" << QStringList{"цветы: Цветы"} << QStringList{};
+    QTest::newRow("синий is not СИНЯЯ ВОДА")
+        << kOddBook << "синий" << QStringList{} << QStringList{"синий"};
+    QTest::newRow("a pointer read as its target")
+        << kOddBook << "голый; учительница, число 7.\nи в, лодка у воды"
+        << QStringList{"голый: Нагота Голый", "воды: Вода"}
+        << QStringList{"учительница", "число 7", "лодка"};
 }
 
 void tst_dreambook::interpret()
 {
+    QFETCH(QString, book);
     QFETCH(QString, seen);
     QFETCH(QStringList, readings);
-    const Book book(kSmallBook);
+    QFETCH(QStringList, unknown);
+    const Book dreams(book);
     QStringList got;
-    for (const dreambook::Reading &r : book.Interpret(seen)) {
+    const dreambook::Interpretation all = dreams.InterpretAll(seen);
+    for (const dreambook::Reading &r : all.readings) {
         QStringList heads;
         for (const int i : r.entries)
-            heads.append(book.Entries().at(i).headword);
+            heads.append(dreams.Entries().at(i).headword);
         got.append(r.thing + QStringLiteral(": ") + heads.join(u' '));
     }
     QCOMPARE(got, readings);
+    QCOMPARE(all.unknown, unknown);
+    QCOMPARE(dreams.Interpret(seen).size(), all.readings.size());
+}
+
+void tst_dreambook::oddHeadwords_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QStringList>("found");
+
+    const QString nakedness = QStringLiteral("alphabetical 7+1 Нагота");
+    QTest::newRow("a pointer goes to its target")
+        << "голого" << QStringList{nakedness, "short 17+1 Голый"};
+    QTest::newRow("through another pointer") << "нагой" << QStringList{nakedness};
+    QTest::newRow("the target itself") << "наготой" << QStringList{nakedness};
+    QTest::newRow("to a headword by its plain name")
+        << "шар" << QStringList{"alphabetical 3+1 Змей (воздушный)"};
+    QTest::newRow("a pointer to nothing stays")
+        << "пустота" << QStringList{"alphabetical 8+1 Пустота"};
+    QTest::newRow("pointers in a circle stay") << "круг" << QStringList{"alphabetical 5+1 Круг"};
+    QTest::newRow("only a qualifier") << "бумажного" << QStringList{"alphabetical 0+1 (бумажный)"};
+    QTest::newRow("only common words") << "тут" << QStringList{"alphabetical 9+1 Там и тут"};
+    QTest::newRow("wider before narrower")
+        << "синей воды"
+        << QStringList{"capitals 22+1 СИНЯЯ ВОДА", "short 19+1 Синяя вода в пруду",
+                       "alphabetical 1+1 Вода"};
+}
+
+void tst_dreambook::oddHeadwords()
+{
+    QFETCH(QString, words);
+    QFETCH(QStringList, found);
+    const Book book(kOddBook);
+    QCOMPARE(describeAll(book, book.LookUp(words)), found);
+}
+
+void tst_dreambook::mayBeInBook_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("may");
+
+    QTest::newRow("a preposition") << "через" << false;
+    QTest::newRow("a conjunction") << "или" << false;
+    QTest::newRow("a particle") << "Неужели" << false;
+    QTest::newRow("one letter") << "я" << false;
+    QTest::newRow("a digit") << "7" << false;
+    QTest::newRow("small words only") << "ну и что же" << false;
+    QTest::newRow("no word") << " ,- " << false;
+    QTest::newRow("a thing") << "змею" << true;
+    QTest::newRow("two letters") << "ил" << true;
+    QTest::newRow("a thing among small words") << "и в воде" << true;
+}
+
+void tst_dreambook::mayBeInBook()
+{
+    QFETCH(QString, words);
+    QFETCH(bool, may);
+    QCOMPARE(dreambook::MayBeInBook(words), may);
 }
 
 // The dictionary we ship, whatever its wording: every line of an entry part belongs to an entry,
@@ -319,6 +457,12 @@ void tst_dreambook::shippedBookHasItsFourParts()
     QCOMPARE(linesInEntries.value(Part::Alphabetical), textLines.value(Part::Alphabetical));
     QCOMPARE(linesInEntries.value(Part::Short), textLines.value(Part::Short));
     QCOMPARE(linesInEntries.value(Part::Capitals), textLines.value(Part::Capitals));
+
+    // No headword is made only of the small words the editor's menu does not offer to look up.
+    for (const dreambook::Entry &e : book.Entries()) {
+        if (e.part != Part::LunarDays)
+            QVERIFY2(dreambook::MayBeInBook(e.headword), qPrintable(e.headword));
+    }
 
     for (const QString &staple :
          {QStringLiteral("вода"), QStringLiteral("змея"), QStringLiteral("дом")}) {

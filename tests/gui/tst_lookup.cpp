@@ -111,7 +111,10 @@ private slots:
     void lookingUpAWordInAnyForm_data();
     void lookingUpAWordInAnyForm();
     void aLookUpBeforeTheDictionaryIsIn();
-    void noItemWhereThereIsNoWord();
+    void theItemOffered_data();
+    void theItemOffered();
+    void typingIsShownInTheStatusBar();
+    void typingAfterALookUpLeadsF3();
     void aWordTheBookDoesNotKnow_data();
     void aWordTheBookDoesNotKnow();
     void aLongSelectionIsShownByItsBeginning_data();
@@ -145,6 +148,11 @@ void TestLookup::typingGoesToTheFirstHeadword_data()
                                   << "дом";
     QTest::newRow("backspace takes a letter back") << "домx\b"
                                                    << "дом";
+    // "змея" is at the snake; "зме" again goes to the kite, the first headword that begins so.
+    QTest::newRow("backspace goes back to the shorter word") << "змея\b"
+                                                             << "змей";
+    QTest::newRow("a leading space is ignored") << " дом"
+                                                << "дом";
 }
 
 void TestLookup::typingGoesToTheFirstHeadword()
@@ -322,6 +330,10 @@ void TestLookup::lookingUpAWordInAnyForm()
     forms.sort();
     QCOMPARE(forms, (QStringList{"alphabetical", "capitals", "short"}));
     QCOMPARE(box->Text(), text);
+    // F3 named the part it reached, back at the first entry; the next click brings the day back.
+    QCOMPARE(f.statusBar()->PanelText(1),
+             QStringLiteral("«%1» — часть 1 из 4, сонник по алфавиту").arg(first.selected));
+    QTest::mouseClick(f.slider(), Qt::LeftButton);
     QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
 }
 
@@ -345,18 +357,101 @@ void TestLookup::aLookUpBeforeTheDictionaryIsIn()
     QCOMPARE(dict->cursorForPosition(QPoint(4, 4)).block().blockNumber(), line);
 }
 
-void TestLookup::noItemWhereThereIsNoWord()
+void TestLookup::theItemOffered_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at");       // where the right click falls
+    QTest::addColumn<QString>("word"); // the word offered; empty: no dream-book item
+
+    QTest::newRow("no word") << "лес  —  , !" << 5 << "";
+    QTest::newRow("a preposition") << "шёл через лес" << 5 << "";
+    QTest::newRow("a conjunction") << "лес или река" << 5 << "";
+    QTest::newRow("a particle") << "не спал" << 1 << "";
+    QTest::newRow("one letter") << "я шёл" << 0 << "";
+    QTest::newRow("just after a word") << "Видел змею." << 10 << "змею";
+    QTest::newRow("a two-letter thing") << "в иле" << 3 << "иле";
+}
+
+void TestLookup::theItemOffered()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(QString, word);
     FormFixture f;
     f.open();
     TMemo *box = f.memo(2);
-    box->SetText("лес  —  , !");
-    QMenu *menu = contextMenuAt(box, 5);
+    box->SetText(text);
+    QMenu *menu = contextMenuAt(box, at);
     QVERIFY(menu);
-    QVERIFY(!menu->actions().isEmpty());
-    for (const QString &item : actionTexts(menu))
-        QVERIFY2(!item.contains("соннике"), qPrintable(item));
+    QVERIFY(!menu->actions().isEmpty()); // the memo's own items are always there
+    const QStringList items = actionTexts(menu);
+    if (word.isEmpty()) {
+        for (const QString &item : items)
+            QVERIFY2(!item.contains("соннике"), qPrintable(item));
+    } else {
+        QCOMPARE(items.constLast(), QStringLiteral("Найти «%1» в соннике").arg(word));
+    }
     menu->close();
+}
+
+// The status bar's middle panel shows the letters typed so far, says when no headword begins
+// with them, and names the part of the book F3 has reached.
+void TestLookup::typingIsShownInTheStatusBar()
+{
+    FormFixture f;
+    f.open();
+    f.trigger("N6");
+    TMemo *memo = dictionary(f);
+    qint64 now = 10'000;
+    f.form->findChild<TDictionaryFinder *>()->SetClock([&now] { return now; });
+    memo->setFocus();
+
+    typeText(memo, "змё");
+    QCOMPARE(f.statusBar()->PanelText(1), "Поиск в соннике: змё");
+    const Place found = placeOf(memo);
+    typeText(memo, "х");
+    QCOMPARE(f.statusBar()->PanelText(1), "В соннике нет слов на «змёх»");
+    QCOMPARE(placeOf(memo).line, found.line); // the box stays where it was
+
+    now += 5000;
+    typeText(memo, "вода");
+    QCOMPARE(f.statusBar()->PanelText(1), "Поиск в соннике: вода");
+    const QMap<QString, QString> parts{{"alphabetical", "часть 1 из 4, сонник по алфавиту"},
+                                       {"short", "часть 3 из 4, народные приметы"},
+                                       {"capitals", "часть 4 из 4, образы и состояния души"}};
+    QSet<QString> told;
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(memo, Qt::Key_F3);
+        const Place next = placeOf(memo);
+        const QString part = parts.value(formOf(next.lineText()));
+        QCOMPARE(f.statusBar()->PanelText(1), QStringLiteral("«%1» — %2").arg(next.selected, part));
+        told.insert(part);
+    }
+    QCOMPARE(told.size(), 3);
+
+    QTest::mouseClick(f.slider(), Qt::LeftButton);
+    QCOMPARE(f.statusBar()->PanelText(1), "Сегодня 11.12.2026");
+}
+
+// After a word looked up from the editor, letters typed in the dictionary take F3 with them.
+void TestLookup::typingAfterALookUpLeadsF3()
+{
+    FormFixture f;
+    f.open();
+    TMemo *dict = dictionary(f);
+    qint64 now = 10'000;
+    f.form->findChild<TDictionaryFinder *>()->SetClock([&now] { return now; });
+    f.form->LookUpInDreamBook("змею");
+    QCOMPARE(fold(placeOf(dict).selected), "змея");
+    QTRY_COMPARE(QApplication::focusWidget(), dict);
+
+    typeText(dict, "вод");
+    QVERIFY(fold(placeOf(dict).selected).startsWith("вод"));
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(dict, Qt::Key_F3);
+        QVERIFY2(fold(placeOf(dict).selected).startsWith("вод"),
+                 qPrintable(placeOf(dict).selected));
+    }
 }
 
 void TestLookup::aWordTheBookDoesNotKnow_data()
@@ -421,6 +516,7 @@ void TestLookup::aLongSelectionIsShownByItsBeginning_data()
     // An emoji is two code units; the cut falls before it rather than through it.
     const QString moon = words.left(28) + QStringLiteral("🌙 ") + kUnknown;
     QTest::newRow("an emoji at the cut") << moon << words.left(28) + QChar(0x2026);
+    QTest::newRow("thirty characters, whole") << words.left(30) << words.left(30);
 }
 
 void TestLookup::aLongSelectionIsShownByItsBeginning()
@@ -484,6 +580,8 @@ void TestLookup::readingWhatWasSeen()
         QCOMPARE(forms, (QStringList{"alphabetical", "capitals", "short"}));
     }
     QVERIFY(!text.contains(kUnknown + "\n"));
+    // What the book does not know is named at the end.
+    QCOMPARE(lines.constLast(), QStringLiteral("Нет в соннике: %1").arg(kUnknown));
     // It only reads: the interpretation and the diary stay as they were.
     QCOMPARE(f.memo(4)->Text(), "Моё");
     QCOMPARE(f.diaryBytes(), diary);
@@ -495,6 +593,11 @@ void TestLookup::readingWhatWasSeen()
     const QString again = reading.findChild<QTextBrowser *>("Memo1")->toPlainText();
     QVERIFY(again.startsWith("Виденное: дом\n"));
     QVERIFY(!again.contains("Змея"));
+    // The window may be made larger, and the reading takes the room.
+    const QSize designed = reading.size();
+    reading.resize(designed + QSize(300, 200));
+    QCOMPARE(reading.size(), designed + QSize(300, 200));
+    QVERIFY(reading.findChild<QTextBrowser *>("Memo1")->width() > designed.width());
     QVERIFY(reading.close());
     QVERIFY(!reading.isVisible());
 }

@@ -299,6 +299,7 @@ void TestWindows::windowsBesideTheDiaryCloseOnEscape_data()
         << QStringLiteral("InterpretAction") << QStringLiteral("Memo1");
     QTest::newRow("statistics, in a chart")
         << QStringLiteral("StatisticsAction") << QStringLiteral("ChartView1");
+    QTest::newRow("article, in the text") << QStringLiteral("N9") << QStringLiteral("Memo1");
 }
 
 // Escape closes each of them, wherever in it the keyboard is, and the command shows the same one
@@ -311,10 +312,12 @@ void TestWindows::windowsBesideTheDiaryCloseOnEscape()
     f.open();
     TInterpretationWindow readings;
     TStatisticsWindow statistics;
+    TForm2 article;
     f.trigger(command.toLatin1().constData());
     QWidget *window = command == "FindAction"
                           ? static_cast<QWidget *>(f.form->findChild<TSearchWindow *>())
                       : command == "InterpretAction" ? static_cast<QWidget *>(&readings)
+                      : command == "N9"              ? static_cast<QWidget *>(&article)
                                                      : &statistics;
     QVERIFY(window && window->isVisible());
     auto *part = window->findChild<QWidget *>(keyTakenBy);
