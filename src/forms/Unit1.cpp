@@ -4,7 +4,7 @@
 #include "DreamBookLookUp.h"
 #include "InterpretationWindow.h"
 #include "SearchWindow.h"
-#include "StatisticsWindow.h"
+#include "StatisticsModule.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "rtl/Dialogs.h"
@@ -299,5 +299,9 @@ void TForm1::LookUpInDreamBook(const QString &words)
 
 void TForm1::StatisticsClick()
 {
-    ShowStatistics(*DiaryFile);
+    // The diary is read afresh each time, here; the module only draws what it is given.
+    const TIniFile &diary = *DiaryFile;
+    LoadStatistics().ShowStatistics([&diary] {
+        return stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale()));
+    });
 }
