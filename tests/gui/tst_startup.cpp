@@ -70,7 +70,9 @@ void TestStartup::chartsAreLoadedOnlyWithTheStatistics()
     QVERIFY(!mappedFiles().contains("velnora_statistics.so"));
 
     QCoreApplication::addLibraryPath(QStringLiteral(STATISTICS_MODULE_DIR));
+    BoxAnswerer answer; // a module not found would be said in a box
     f.trigger("StatisticsAction");
+    QVERIFY2(!answer.seen, answer.seen ? qPrintable(answer.seen->text) : "");
     QWidget *statistics = topLevel("StatisticsWindow");
     QVERIFY(statistics && statistics->isVisible());
     QCOMPARE(statistics->windowTitle(), "Статистика");
