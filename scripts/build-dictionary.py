@@ -18,7 +18,14 @@ at most ROOM pixels by the face's advance widths, and never more than
 MAX_CHARS characters; words are never split. tests/gui/tst_reading.cpp lays
 every line out in the real box and fails on any that would wrap there.
 
-Usage: scripts/build-dictionary.py [SOURCE_DIR] [-o OUTPUT] [--check]
+  central.txt             the images people look up most, one alphabetical
+                          headword a line, the most central marked "* ";
+                          lines opening with "#" are comments
+
+An alphabetical entry may instead point to another: "Голый: см. Нагота."; the
+dream book follows it, so its target must be an entry of its own.
+
+Usage: scripts/build-dictionary.py [SOURCE_DIR] [-o OUTPUT] [--check] [--strict]
 
 With --check nothing is written: the text is built in memory and compared with
 OUTPUT; the exit status is 1 when they differ, so that an edit of
@@ -27,6 +34,13 @@ Either way the script prints the figures an editor of the text wants to see:
 size, pairs per entry, how meanings open, meanings and headwords repeated,
 and the pairs to rewrite (two "к" in one breath, a meaning that echoes its
 image, "ты" for "вы", an image run into its meaning with no dash).
+
+Some figures have a limit (central images with too few pairs, single-pair
+entries, echoes, ё spelt two ways, repeated frames and phrases, readings that
+foretell harm to a named person or promise a recovery...). A limit binds the
+parts listed for it in LIMITS: what breaks it there makes the exit status 1.
+Elsewhere it is printed as a warning, since those parts are still being
+rewritten; --strict makes every limit bind in every part.
 """
 
 import argparse
@@ -149,6 +163,15 @@ def headword_of(entry):
     return entry.split(": ", 1)[0]
 
 
+# "Голый: см. Нагота.": a headword people type for what the book files under
+# another.
+POINTER = re.compile(r"^([^:]+): см\. ([^.:;]+)\.$")
+
+
+def is_pointer(entry):
+    return POINTER.match(entry) is not None
+
+
 def load_alphabetical(src):
     entries, seen = [], {}
     for path in [src / "p1.txt"]:
@@ -165,8 +188,34 @@ def load_alphabetical(src):
                 raise SourceError(f"{path}:{lineno}: headword {head!r} twice, first at line {seen[head]}")
             seen[head] = lineno
             entries.append(line)
+    # A pointer leads to an entry, never to nothing or to another pointer:
+    # the reader who followed it would find no reading.
+    readings = {headword_of(e) for e in entries if not is_pointer(e)}
+    for entry in entries:
+        pointer = POINTER.match(entry)
+        if pointer and pointer.group(2) not in readings:
+            raise SourceError(f"{src / 'p1.txt'}: {pointer.group(1)!r} points to "
+                              f"{pointer.group(2)!r}, which is not an entry with a reading")
     entries.sort(key=lambda e: sort_key(headword_of(e)))
     return entries
+
+
+def load_central(src):
+    """The central images: {headword: pairs needed}. A headword is written as
+    the alphabetical part writes it; one not (yet) in the part is kept, so the
+    figures show it missing."""
+    path = src / "central.txt"
+    central = {}
+    for lineno, line in enumerate(read_lines(path), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        marked = line.startswith("* ")
+        head = line[2:].strip() if marked else line
+        if head in central:
+            raise SourceError(f"{path}:{lineno}: {head!r} twice")
+        central[head] = CENTRAL_PAIRS if marked else COMMON_PAIRS
+    return central
 
 
 def load_lunar_days(src):
@@ -236,7 +285,8 @@ def build(src):
         out += lines
 
     parts = {
-        "alphabetical": alphabetical,
+        "alphabetical": [e for e in alphabetical if not is_pointer(e)],
+        "pointers": [e for e in alphabetical if is_pointer(e)],
         "lunar": lunar,
         "short": [l for g in short for l in g],
         "capital": [l for g in capital for l in g],
@@ -304,12 +354,48 @@ THOU = re.compile(r"(?<!\w)(ты|тебя|тебе|тобой|тобою|тво[
                   r"твоих|твою|твоими|(?!лишь|тишь|мышь|брешь|плешь)\w+(ешь|ёшь|ишь))(?!\w)", re.IGNORECASE)
 
 
+# Prefixes that two unrelated words may share: "переходить - перемены" is no
+# echo, "открывать - откроется" is.
+# "совершить" and "совесть" only sound alike.
+NOT_ECHOES = {"сове"}
+PREFIXES = ("пере", "пред", "пре", "при", "про", "раз", "рас", "под", "над", "от", "об", "вы",
+            "за", "на", "по", "до", "из", "ис", "без", "бес", "воз", "вос")
+
+
+def echo_keys(text):
+    """The beginnings by which a word of five letters or more is known again:
+    its first four letters, and for the past of "жить", "плыть" and their kin,
+    which drops the "в" of the present, that "в" put back ("ожила" is
+    "ожив", as in "оживут")."""
+    keys = {}
+    for word in re.findall(r"[а-яё]+", text.lower().replace("ё", "е")):
+        if len(word) < 5:
+            continue
+        keys.setdefault(word[:4], []).append(word)
+        past = re.match(r"^(\w+[иы])л[аои]?$", word)
+        if past:
+            keys.setdefault((past.group(1) + "в")[:4], []).append(past.group(1) + "в")
+    return keys
+
+
 def echoes(image, meaning):
-    """Words of the image that the meaning only repeats ("потерять кепку -
-    к мелкой потере")."""
-    def stems(text):
-        return {w[:5] for w in re.findall(r"[а-яё]+", text.lower().replace("ё", "е")) if len(w) >= 5}
-    return stems(image) & stems(meaning)
+    """Words of the image that the meaning only repeats: "потерять кепку - к
+    мелкой потере", "пустой мешок - к пустым обещаниям", "ожила - оживут".
+    Both words begin alike, so a prefix they share is the key's own; past it
+    they must share two letters more."""
+    found = set()
+    said, heard = echo_keys(image), echo_keys(meaning)
+    for key in said.keys() & heard.keys():
+        if key in NOT_ECHOES:
+            continue
+        prefix = max((p for p in PREFIXES if key.startswith(p)), key=len, default="")
+        need = max(4, len(prefix) + 2)
+        # Sets, not pairs of words: a line of one word said a thousand times
+        # costs no more than the word.
+        beginnings = {w[:need] for w in said[key] if len(w) >= need}
+        if any(w[:need] in beginnings for w in heard[key] if len(w) >= need):
+            found.add(key)
+    return found
 
 
 def report(lines, parts):
@@ -356,8 +442,6 @@ def report(lines, parts):
     # "к перемене к лучшему": two "к" in one breath, before any comma.
     show('meanings with two "к"', [m.strip() for name, line in every for _, m in pairs_of(name, line)
                                   if len(K.findall(re.split(r",| или | и | а | но ", m)[0])) > 1])
-    show("meanings that echo their image", [f"{i.strip()} - {m.strip()}" for name, line in every
-                                           for i, m in pairs_of(name, line) if echoes(i, m)])
     show('entries that say "ты"', [line[:60] for _, line in every if THOU.search(line)])
     show("capital part, meanings joined with no dash",
          [seg for line in parts["capital"] for seg in undashed_meanings(line)])
@@ -373,7 +457,7 @@ def report(lines, parts):
 # Words that take "к" in plain prose: "интерес к чужой жизни", "стремление к
 # переменам", "готовность к новому союзу". A "к" after them is not a meaning.
 GOVERNS_K = re.compile(r"(ние|тие|рие|вие|ость|ство|счёт|путь|тяга|интерес|любовь|подготовка|"
-                       r"принадлежать|привыкнуть|стремиться|тянуться)$")
+                       r"близк\w+|принадлежать|привыкнуть|стремиться|тянуться)$")
 # An image is named by an adjective or participle ("мутная", "разбитое") or an
 # action in the infinitive ("потерять", "упасть").
 IMAGE_WORD = re.compile(r"(ая|яя|ое|ее|ый|ий|ой|ые|ие|ую|юю|ть|ти|чь|ться|тись)$")
@@ -382,19 +466,27 @@ IMAGE_WORD = re.compile(r"(ая|яя|ое|ее|ый|ий|ой|ые|ие|ую|ю�
 def undashed_meanings(line):
     """Images of a capital entry that run into their meaning with "к" and no
     dash: "ВОДА - чистая к здоровью, мутная к болезни", "ГРЯЗЬ - сплетни;
-    упасть в грязь к позору". A clause of plain prose with a "к" in it is not
-    one: the image is a few words that open with an adjective, a participle,
-    an infinitive or the headword itself, and nothing in them takes "к"."""
+    упасть в грязь к позору"."""
     head, _, body = line.partition(DASH)
-    stem = first_word(head)[:4]
+    return undashed_clauses(body, first_word(head)[:4])
+
+
+def undashed_clauses(body, stem):
+    """Clauses that name an image and go on to "к" and a meaning with no dash.
+    A clause of plain prose with a "к" in it is not one: the image is a few
+    words that open with an adjective, a participle, an infinitive or the
+    headword (stem) itself, and nothing in them takes "к"."""
     found = []
-    for clause in re.split(r"[,;:] ", body):
-        clause = clause.strip()
+    for clause in re.split(r"[,;:.] ", body):
+        clause = clause.strip().rstrip(".")
         k = K.search(clause)
         if not k:
             continue
+        if re.search(r"\s[-–—]\s", clause[:k.start() + 1]):
+            continue  # "чистая - к удаче": the dash stands for the verb
         image = re.findall(r"[а-яё-]+", clause[:k.start()].lower())
-        if not 1 <= len(image) <= 4 or any(GOVERNS_K.search(w) for w in image):
+        # "сон не к беде" needs no dash: a negation stands in its place.
+        if not 1 <= len(image) <= 4 or image[-1] == "не" or any(GOVERNS_K.search(w) for w in image):
             continue
         if IMAGE_WORD.search(image[0]) or (stem and image[0].startswith(stem)):
             found.append(clause)
@@ -411,16 +503,292 @@ def repeated_meanings(logical_lines):
     return counter
 
 
+# ---------------------------------------------------------------------------
+# Limits. Each check gives its findings as (what to show, the parts it is in).
+
+COMMON_PAIRS = 4      # pairs a central image needs
+CENTRAL_PAIRS = 6     # pairs one of the most central ("* ") needs
+BIG_ENTRY = 7         # pairs that make an entry big
+K_SHARE = 1 / 3       # of a big entry's meanings, at most this many open with "к"
+PHRASE_WORDS = 4      # a phrase this long...
+PHRASE_TIMES = 3      # ...may come this many times in the whole book
+# Readings of the capital part with a "..., который ..." tail; the second
+# edition had them in 29% of its entries.
+WHICH_SHARE = 0.14
+
+PARTS = ("alphabetical", "lunar", "short", "capital")
+REWRITTEN = frozenset(("lunar", "short", "capital"))
+# The parts each limit binds without --strict.
+LIMITS = {
+    "central": frozenset(),
+    "single": frozenset(),
+    "echo": REWRITTEN,
+    "yo": REWRITTEN,
+    "frames": frozenset(),
+    "k-share": frozenset(),
+    "phrases": REWRITTEN,
+    "lunar-dash": REWRITTEN,
+    "harm": REWRITTEN,
+    "which": REWRITTEN,
+    "orders": REWRITTEN,
+}
+
+
+def bare(head):
+    return head.split(" (", 1)[0]
+
+
+def central_thin(parts, central):
+    """Central images with fewer pairs than they need; a pointer counts the
+    pairs of the entry it leads to."""
+    entries = {headword_of(e): e for e in parts["alphabetical"] + parts["pointers"]}
+    by_bare = collections.defaultdict(list)
+    for head in entries:
+        by_bare[bare(head)].append(head)
+    found = []
+    for head, need in central.items():
+        if head not in entries and len(by_bare.get(head, [])) == 1:
+            head = by_bare[head][0]
+        entry = entries.get(head)
+        if entry is None:
+            found.append((f"{head}: no entry", {"alphabetical"}))
+            continue
+        pointer = POINTER.match(entry)
+        name = head
+        if pointer:
+            entry = entries[pointer.group(2)]
+            name = f"{head} (см. {pointer.group(2)})"
+        have = len(pairs_of("alphabetical", entry))
+        if have < need:
+            found.append((f"{name}: {have} of {need} pairs", {"alphabetical"}))
+    return found
+
+
+def single_pairs(parts):
+    return [(headword_of(e), {"alphabetical"}) for e in parts["alphabetical"]
+            if len(pairs_of("alphabetical", e)) == 1]
+
+
+def echoing(parts):
+    return [(f"{i.strip()} - {m.strip()}", {name}) for name in ("alphabetical", "short", "capital")
+            for line in parts[name] for i, m in pairs_of(name, line) if echoes(i, m)]
+
+
+def words_of(text):
+    return re.findall(r"[а-яё]+(?:-[а-яё]+)*", text.lower())
+
+
+# Pairs that are two words, not one word spelt two ways: "всё" and "все",
+# "чём" and "чем", "вёдро" (fair weather) and "ведро", "черт" (of "черта").
+YO_HOMOGRAPHS = {"все", "всем", "чем", "ведро", "зерна", "узнаете", "черт", "небо", "берет",
+                 "осел", "слез", "падеж", "совершенный", "чем-то", "чем-нибудь"}
+
+
+def yo_twice(parts):
+    """Words written with ё in one place and with е in another."""
+    seen = collections.defaultdict(set)
+    for name in PARTS:
+        for line in parts[name]:
+            for word in words_of(line):
+                seen[word].add(name)
+    found = []
+    for word in sorted(seen):
+        plain = word.replace("ё", "е")
+        if plain != word and plain in seen and plain not in YO_HOMOGRAPHS:
+            found.append((f"{word} / {plain}", seen[word] | seen[plain]))
+    return found
+
+
+def opening_frames(entry):
+    return tuple(first_word(m) for _, m in pairs_of("alphabetical", entry))
+
+
+def big_entries(parts):
+    return [e for e in parts["alphabetical"] if len(pairs_of("alphabetical", e)) >= BIG_ENTRY]
+
+
+def same_frames(parts):
+    """Big entries whose meanings open with the same words in the same order."""
+    groups = collections.defaultdict(list)
+    for entry in big_entries(parts):
+        groups[opening_frames(entry)].append(headword_of(entry))
+    return [(f"{', '.join(heads)}: {' / '.join(frames)}", {"alphabetical"})
+            for frames, heads in groups.items() if len(heads) > 1]
+
+
+def k_heavy(parts):
+    found = []
+    for entry in big_entries(parts):
+        frames = opening_frames(entry)
+        k = frames.count("к")
+        if k > K_SHARE * len(frames):
+            found.append((f"{headword_of(entry)}: {k} of {len(frames)}", {"alphabetical"}))
+    return found
+
+
+# Words too common to make a phrase: a run of four counts only when two of its
+# words are not among them ("о том, что вы" is grammar, "к перемене погоды в
+# доме" a phrase).
+FUNCTION_WORDS = set("""
+а без бы в во вам вас ваш ваша ваше вашей ваши вами вы да для до его её ее если же за и из или
+их к ко как ли на над не нет ни но о об обо он она они оно от по под при про с со так также
+то того тоже том тому у уже что чтобы это этого этом эту эта этот все всё всего всем чем чём
+который которая которое которые которого которой которым которых когда где там тут вот лишь
+себя себе собой свой своя своё свое свои своего своей своим своих свою сам сама сами самой
+""".split())
+
+
+def repeated_phrases(parts):
+    counts = collections.Counter()
+    where = collections.defaultdict(set)
+    for name in PARTS:
+        for line in parts[name]:
+            for piece in re.split(r"[.;:!?()]|\s[-–—]\s", line):
+                words = [w.replace("ё", "е") for w in words_of(piece)]
+                for i in range(len(words) - PHRASE_WORDS + 1):
+                    run = tuple(words[i:i + PHRASE_WORDS])
+                    if sum(w not in FUNCTION_WORDS for w in run) >= 2:
+                        counts[run] += 1
+                        where[run].add(name)
+    return [(f'"{" ".join(run)}" {n} times ({", ".join(p for p in PARTS if p in where[run])})',
+             where[run]) for run, n in counts.most_common() if n > PHRASE_TIMES]
+
+
+def lunar_undashed(parts):
+    """Lunar days that leave a verb out without the dash that stands for it:
+    "о воде: чистая к удаче" for "чистая - к удаче"."""
+    return [(f"day {n}: {clause}", {"lunar"}) for n, para in enumerate(parts["lunar"], 1)
+            for clause in undashed_clauses(para.split(". ", 1)[1], "")]
+
+
+# A dream book may warn the dreamer, but it does not foretell a named person's
+# illness or death, promise a recovery, a diagnosis or how a birth will go, or
+# cast a people or a sex as deceivers.
+KIN = (r"(отец|отца|отцу|отцом|отце|мать|матери|матерью|мам[аыеуой]|муж|мужа|мужу|мужем|"
+       r"жена|жены|жене|жену|женой|сын\w*|доч\w+|брат\w*|сестр\w*|ребён\w+|ребен\w+|"
+       r"дет(и|ей|ям|ьми|ях)|родствен\w+|родн(я|и|е|ю|ёй|ей)|бабушк\w+|дедушк\w+|деда|внук\w*|"
+       r"свекр\w+|свекров\w+|тёщ\w+|тещ\w+|тест[яюеь]\w*|старш\w+ в роду|близк\w+|любим\w+)")
+ILL = (r"(болезн\w*|боле(ет|ют|ть|л|ла)|болен|больн\w*|заболе\w*|хвор\w*|недуг\w*|смерт\w*|"
+       r"умр\w+|умер\w*|гибел\w+|погиб\w*|кончин\w+|похорон\w*|покойни\w+|бед[аыеуой]?|"
+       r"несчаст\w+|траур\w*)")
+PEOPLES = r"(цыган\w*|евре\w+|жид(?!к)\w*|татар\w*|турок|турк\w*|армян\w*|грузин\w*|китай\w*)"
+DECEIT = r"(обман\w*|обмануть|вор\w*|краж\w*|хитр\w*|мошен\w*|плут\w*|надува\w*|коварн\w*)"
+HARM = [(name, re.compile(rf"(?<!\w)(?:{pattern})(?!\w)", re.IGNORECASE)) for name, pattern in (
+    ("harm to a named person", rf"{ILL}\s(?:\w+\s){{0,3}}{KIN}|{KIN}\s(?:\w+\s){{0,2}}{ILL}"),
+    ("harm to a named person", rf"(потер|утрат)\w*\s(?:\w+\s)?{KIN}"),
+    ("a recovery promised", r"выздоров\w*|исцел\w*|излеч\w*|(?<!не\s)вылеч\w*|"
+                            r"(хворь|болезнь|недуг)\s(отступит|уйд[её]т|пройд[её]т)|"
+                            r"(тело|здоровье)\sваше\sв\sпорядке|ваше\s(тело|здоровье)\sв\sпорядке"),
+    ("a diagnosis", r"диагноз\w*"),
+    ("a birth foretold", r"здоров(ый|ого|ому|ым|ые|ых|ая|ую|ой)\s(малыш|ребён|ребен|младен|"
+                         r"дет|сын|доч|потомств)\w*|рожд\w+\s(сына|дочери|мальчика|девочки|"
+                         r"двойни|наследника)|род(ит|ят|ится|ятся)\w*\s(сын|доч|мальчик|девоч)\w*"),
+    ("a sex cast as deceivers", r"(женск|мужск|бабь)\w*\s(интриг|коварств|хитрост|обман|"
+                                r"козн|измен)\w*"),
+)]
+PEOPLE = re.compile(rf"(?<!\w){PEOPLES}(?!\w)", re.IGNORECASE)
+DECEIVE = re.compile(rf"(?<!\w){DECEIT}(?!\w)", re.IGNORECASE)
+
+
+def harmful(parts):
+    """Readings that break the rule above. Only what a reading foretells is
+    looked at: the image "муж болен" may be dreamt, "к болезни мужа" may not be
+    read; in the lunar days, a clause opening with "если" tells the dream."""
+    found = []
+
+    def look(name, image, meaning, show):
+        for label, pattern in HARM:
+            if pattern.search(meaning):
+                found.append((f"{label}: {show}", {name}))
+                return
+        if PEOPLE.search(image + " " + meaning) and DECEIVE.search(meaning):
+            found.append((f"a people cast as deceivers: {show}", {name}))
+
+    for name in ("alphabetical", "short", "capital"):
+        for line in parts[name]:
+            for image, meaning in pairs_of(name, line):
+                look(name, image, meaning, f"{image.strip()} - {meaning.strip()}")
+    for n, para in enumerate(parts["lunar"], 1):
+        for clause in re.split(r"(?<=[.;:,!?])\s", para.split(". ", 1)[1]):
+            if not clause.lower().startswith("если"):
+                look("lunar", "", clause, f"day {n}: {clause}")
+    return found
+
+
+def which_tails(parts):
+    return [(line[:70], {"capital"}) for line in parts["capital"]
+            if re.search(r",\s(?:\w+\s)?котор\w+", line.partition(DASH)[2])]
+
+
+YOU = re.compile(r"(?<!\w)(вы|вас|вам|вами|ваш\w*)(?!\w)", re.IGNORECASE)
+# An order opens a clause with a verb of the imperative: "держитесь", "не спешите".
+ORDER = re.compile(r"(?:^|[,;:.!?]\s)(?:не\s)?[а-яё]+(?:ите|йте|ьте)(?:сь)?(?!\w)", re.IGNORECASE)
+
+
+def orders(parts):
+    """Capital readings that tell the reader what to do without once
+    speaking to them, so that the dream seems to give orders."""
+    return [(line[:70], {"capital"}) for line in parts["capital"]
+            if not YOU.search(line.partition(DASH)[2]) and ORDER.search(line.partition(DASH)[2])]
+
+
+def limits(parts, central):
+    """(key, title, findings, how many are allowed)."""
+    which = which_tails(parts)
+    return [
+        ("central", "central images with too few pairs", central_thin(parts, central), 0),
+        ("single", "alphabetical entries with a single pair", single_pairs(parts), 0),
+        ("echo", "meanings that echo their image", echoing(parts), 0),
+        ("yo", "words written with ё and without", yo_twice(parts), 0),
+        ("frames", f"big entries ({BIG_ENTRY} pairs or more) opening their meanings alike",
+         same_frames(parts), 0),
+        ("k-share", 'big entries with more than a third of their meanings opening with "к"',
+         k_heavy(parts), 0),
+        ("phrases", f"phrases of {PHRASE_WORDS} words used more than {PHRASE_TIMES} times",
+         repeated_phrases(parts), 0),
+        ("lunar-dash", "lunar days, a verb left out with no dash", lunar_undashed(parts), 0),
+        ("harm", "readings that foretell harm to a named person, promise a recovery or a birth, "
+                 "or cast a people or a sex as deceivers", harmful(parts), 0),
+        ("which", f'capital part, readings with a "..., который" tail (of {len(parts["capital"])})',
+         which, int(WHICH_SHARE * len(parts["capital"]))),
+        ("orders", 'capital part, readings that give orders without "вы"', orders(parts), 0),
+    ]
+
+
+def check_limits(parts, central, strict, full):
+    """Prints each limited figure and what breaks it; returns True when a
+    binding limit is broken."""
+    broken = False
+    for key, title, found, allowed in limits(parts, central):
+        print(f"{title}: {len(found)} (at most {allowed})")
+        for text, _ in (found if full else found[:12]):
+            print(f"  {text}")
+        if len(found) <= allowed:
+            continue
+        binding = found if strict else [f for f in found if f[1] <= LIMITS[key]]
+        if len(binding) > allowed:
+            broken = True
+            print(f"error: {title}: {len(binding)}, at most {allowed}", file=sys.stderr)
+        else:
+            print(f"warning: {title}: {len(found)}, at most {allowed}", file=sys.stderr)
+    return broken
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("source", nargs="?", default=ROOT / "resources" / "dictionary", type=Path)
     parser.add_argument("-o", "--output", type=Path, default=ROOT / "resources" / "dictionary.txt")
     parser.add_argument("--check", action="store_true",
                         help="compare the built text with OUTPUT instead of writing it")
+    parser.add_argument("--strict", action="store_true",
+                        help="fail on every limit in every part, not only the binding ones")
+    parser.add_argument("--full", action="store_true",
+                        help="list everything that breaks a limit, not the first dozen")
     args = parser.parse_args()
 
     try:
         lines, parts = build(args.source)
+        central = load_central(args.source)
     except (SourceError, OSError, UnicodeDecodeError) as err:
         print(f"error: {err}", file=sys.stderr)
         return 1
@@ -454,7 +822,7 @@ def main():
         print(f"written {args.output}")
 
     report(lines, parts)
-    return 0
+    return 1 if check_limits(parts, central, args.strict, args.full) else 0
 
 
 if __name__ == "__main__":

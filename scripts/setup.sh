@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils libx11-dev
     libbenchmark-dev
     libstemmer-dev qt6-charts-dev libqt6opengl6-dev
+    poppler-utils
     dbus-daemon at-spi2-core python3-pyatspi imagemagick
     dpkg-dev file desktop-file-utils appstream lintian
 )

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -5,6 +6,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Asked for help, the version or an export: answered here, with no window and no display.
+    if (const std::optional<int> status = RunCommandLine(argc, argv))
+        return *status;
     TApplication application(argc, argv);
     Application->Initialize();
     Application->SetTitle(QStringLiteral("Velnora"));

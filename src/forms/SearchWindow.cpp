@@ -2,7 +2,9 @@
 
 #include "SearchResults.h"
 #include "rtl/Forms.h"
+#include "rtl/SysUtils.h"
 #include "search/DiaryIndex.h"
+#include "stats/DiaryStats.h"
 #include "store/Exception.h"
 #include "store/IniFile.h"
 
@@ -10,22 +12,31 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QToolButton>
 
-TSearchWindow::TSearchWindow(const TIniFile &diary, std::function<void(const QString &)> openDate,
-                             QWidget *parent)
-    : QWidget(parent), m_diary(diary), m_openDate(std::move(openDate))
+#include <algorithm>
+
+TSearchWindow::TSearchWindow(const TIniFile &diary, OpenEntry openEntry, QWidget *parent)
+    : QWidget(parent), m_diary(diary), m_openEntry(std::move(openEntry))
 {
     setupUi(this);
     // A window of its own beside the main one, never in front of a message box.
     setWindowFlags(Qt::Window);
     m_found = new TFoundEntries(this);
+    // Entries named as the editor names them, a second dream of a night with its date.
+    m_found->SetDateReader([dates = stats::DateReader(ShortDateFormat(), QLocale())](
+                               const QString &name) { return dates.read(name.trimmed()); });
     ResultsView->setModel(m_found);
+    // Newest first; a click on a column's title sorts by it.
+    ResultsView->setSortingEnabled(true);
+    ResultsView->sortByColumn(TFoundEntries::DateColumn, Qt::DescendingOrder);
     ResultsView->setItemDelegateForColumn(TFoundEntries::TextColumn,
                                           new TMarkedTextDelegate(ResultsView));
     QHeaderView *header = ResultsView->header();
     header->setStretchLastSection(true);
     header->setSectionsMovable(false);
+    header->setSortIndicatorShown(true);
     header->resizeSection(0, 76);
     header->resizeSection(1, 170);
     header->resizeSection(2, 30);
@@ -123,6 +134,23 @@ void TSearchWindow::find()
         Label2->setText(QStringLiteral("Введите слова, которые были в записи"));
     else
         Label2->setText(QStringLiteral("Найдено записей: %1").arg(m_found->rowCount()));
+    fitDateColumn();
+}
+
+void TSearchWindow::fitDateColumn()
+{
+    QHeaderView *header = ResultsView->header();
+    const QFontMetrics metrics(ResultsView->font());
+    // The title with its sort arrow, and each date found: all in memory, no text is read.
+    int width = header->fontMetrics().horizontalAdvance(
+                    m_found->headerData(TFoundEntries::DateColumn, Qt::Horizontal, Qt::DisplayRole)
+                        .toString()) +
+                header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) +
+                2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+    for (int row = 0; row < m_found->rowCount(); ++row)
+        width = std::max(width, metrics.horizontalAdvance(m_found->DateAt(row)));
+    const int padding = 2 * ResultsView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    header->resizeSection(TFoundEntries::DateColumn, width + padding);
 }
 
 void TSearchWindow::openCurrent()
@@ -133,6 +161,7 @@ void TSearchWindow::openCurrent()
     if (row < 0)
         return;
     const QString date = m_found->DateAt(row);
+    const search::Snippet found = m_found->SnippetAt(row);
     // The diary may have changed since the results were shown: an entry deleted meanwhile is
     // not opened, and the list shows it gone.
     if (refresh()) {
@@ -140,7 +169,7 @@ void TSearchWindow::openCurrent()
         if (m_unreadable || !m_diary.SectionExists(date))
             return;
     }
-    m_openDate(date);
+    m_openEntry(date, found);
 }
 
 bool TSearchWindow::eventFilter(QObject *watched, QEvent *event)

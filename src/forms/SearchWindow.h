@@ -14,7 +14,8 @@ class TIniFile;
 namespace search
 {
 class DiaryIndex;
-}
+struct Snippet;
+} // namespace search
 
 // The search through the diary: words typed in the line edit, the entries that hold all of them
 // listed below as the user types, each opened in the editor by Enter or a double-click. Made the
@@ -23,10 +24,13 @@ class TSearchWindow : public QWidget, private Ui::TSearchWindow
 {
     Q_OBJECT
 public:
-    // Searches that diary, which must outlive the window, and hands the date of an entry the
-    // user opens to `openDate`.
-    TSearchWindow(const TIniFile &diary, std::function<void(const QString &)> openDate,
-                  QWidget *parent = nullptr);
+    // Opens an entry the user chose: its date, and where the first word found stands in it
+    // (the snippet's field and first span), so that the editor can show it.
+    using OpenEntry = std::function<void(const QString &date, const search::Snippet &found)>;
+
+    // Searches that diary, which must outlive the window, and hands an entry the user opens to
+    // `openEntry`.
+    TSearchWindow(const TIniFile &diary, OpenEntry openEntry, QWidget *parent = nullptr);
     ~TSearchWindow() override;
 
 public slots:
@@ -46,9 +50,10 @@ private:
     bool refresh();
     void find();
     void openCurrent();
+    void fitDateColumn(); // wide enough for the longest date found
 
     const TIniFile &m_diary;
-    std::function<void(const QString &)> m_openDate;
+    OpenEntry m_openEntry;
     std::unique_ptr<search::DiaryIndex> m_index;
     bool m_unreadable = false; // the diary is there but could not be read at the last look
     TFoundEntries *m_found = nullptr;

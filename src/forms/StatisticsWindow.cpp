@@ -11,6 +11,9 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <QCursor>
+#include <QToolTip>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,6 +61,29 @@ QString monthName(const stats::Month &m)
     return kMonths[m.first.month() - 1] + QLatin1Char(' ') + QString::number(m.first.year());
 }
 
+// A bar's or a point's tooltip: the month in full, its year and the figure.
+QString monthTip(const stats::Month &m, const QString &figure)
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLocale(QLocale::Russian).standaloneMonthName(m.first.month()))
+        .arg(m.first.year())
+        .arg(figure);
+}
+
+// Every how many months a label goes under the bars, so that no more than `labels` of them
+// stand side by side: a step that divides the year (the quarters, the halves) while a year is
+// wide enough, else whole years.
+int monthStep(qsizetype months, int labels)
+{
+    for (const int step : {1, 2, 3, 4, 6, 12})
+        if ((months + step - 1) / step <= labels)
+            return step;
+    int years = 2;
+    while ((months + 12 * years - 1) / (12 * years) > labels)
+        ++years;
+    return 12 * years;
+}
+
 void styleAxis(QAbstractAxis *axis, const QWidget *window, const QString &title)
 {
     axis->setLabelsFont(window->font());
@@ -65,28 +91,37 @@ void styleAxis(QAbstractAxis *axis, const QWidget *window, const QString &title)
     axis->setTitleText(title);
 }
 
-// The months along the bottom: each by name while they are a year or less, the years in the
-// axis title; else each year under its months.
-QCategoryAxis *monthAxis(const QList<stats::Month> &months, const QWidget *window)
+// The months along the bottom: each by name while they are a year or less, the year in the
+// axis title; over a year, a label every few months (always on the same months of the year:
+// the quarters, the halves, or January), each with its year, as many as the chart has room for.
+QCategoryAxis *monthAxis(const QList<stats::Month> &months, const QWidget *window, int labels)
 {
     auto *axis = new QCategoryAxis();
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     axis->setRange(-0.5, double(std::max<qsizetype>(months.size(), 1)) - 0.5);
     axis->setStartValue(-0.5); // else the first month's name is centred off its bar, from 0
     QString title = QStringLiteral("Месяц");
     if (!months.isEmpty() && months.size() <= 12) {
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
         for (qsizetype i = 0; i < months.size(); ++i)
             axis->append(kMonths[months[i].first.month() - 1], double(i) + 0.5);
         const int first = months.front().first.year();
         const int last = months.back().first.year();
         title =
             first == last ? QString::number(first) : QStringLiteral("%1–%2").arg(first).arg(last);
-    } else {
+    } else if (!months.isEmpty()) {
+        // Each label under its own month's bar: the categories end on the bars labelled.
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        const int step = monthStep(months.size(), labels);
         for (qsizetype i = 0; i < months.size(); ++i) {
-            if (i + 1 == months.size() || months[i + 1].first.year() != months[i].first.year())
-                axis->append(QString::number(months[i].first.year()), double(i) + 0.5);
+            const QDate first = months[i].first;
+            const bool labelled = step < 12 ? (first.month() - 1) % step == 0
+                                            : first.month() == 1 && first.year() % (step / 12) == 0;
+            if (!labelled)
+                continue;
+            axis->append(step < 12 ? monthName(months[i]) : QString::number(first.year()),
+                         double(i));
         }
-        title = QStringLiteral("Год");
+        title = step < 12 ? QStringLiteral("Месяц") : QStringLiteral("Год");
     }
     axis->setGridLineVisible(false);
     styleAxis(axis, window, title);
@@ -140,7 +175,11 @@ TStatisticsWindow::TStatisticsWindow(QWidget *parent) : QWidget(parent)
 {
     StatisticsWindow = this;
     setupUi(this);
-    SetUpReadingWindow(this);
+    // A window of its own to be read beside the main one, as large as the user likes: the charts
+    // take the room.
+    setWindowFlags(Qt::Window);
+    setMinimumSize(size());
+    CentreOnScreen(this);
     CloseOnEscape(this);
 }
 
@@ -150,14 +189,39 @@ TStatisticsWindow::~TStatisticsWindow()
         StatisticsWindow = nullptr;
 }
 
+int TStatisticsWindow::monthLabels() const
+{
+    // The room of a label such as "мар 2026" and a gap, along the chart's width less its axis.
+    const int room = fontMetrics().horizontalAdvance(QStringLiteral("мар 2026")) + 16;
+    return std::max(2, (width() - 80) / room);
+}
+
+void TStatisticsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Wider or narrower, the months get the labels the new width has room for.
+    if (m_figures && m_figures->months.size() > 12 && monthLabels() != m_monthLabels) {
+        m_monthLabels = monthLabels();
+        ShowEntriesPerMonth(*m_figures);
+        ShowLucidityPerMonth(*m_figures);
+    }
+}
+
 void TStatisticsWindow::ShowFigures(const stats::Figures &figures)
 {
+    m_figures = figures;
+    m_monthLabels = monthLabels();
     ShowEntriesPerMonth(figures);
     ShowLucidityPerMonth(figures);
     ShowTimesOfNight(figures);
     ShowSeenMostOften(figures);
+    // An empty diary has nothing to chart: it says so, instead of bare axes.
+    PageControl1->setVisible(figures.entries > 0);
+    EmptyLabel->setVisible(figures.entries == 0);
     Label1->setText(QStringLiteral("без даты: %1").arg(figures.undated));
+    Label1->setVisible(figures.undated > 0);
     Label2->setText(QStringLiteral("степень не от 0 до 10: %1").arg(figures.badDegrees));
+    Label2->setVisible(figures.badDegrees > 0);
     Label3->setText(QStringLiteral("записей: %1").arg(figures.entries));
 }
 
@@ -177,7 +241,15 @@ void TStatisticsWindow::ShowEntriesPerMonth(const stats::Figures &figures)
     series->setBarWidth(0.8);
     chart->addSeries(series);
     chart->legend()->hide();
-    QAbstractAxis *x = monthAxis(figures.months, this);
+    connect(set, &QBarSet::hovered, this, [months = figures.months](bool on, int index) {
+        if (on && index >= 0 && index < months.size())
+            QToolTip::showText(
+                QCursor::pos(),
+                monthTip(months[index], QStringLiteral("записей %1").arg(months[index].entries)));
+        else
+            QToolTip::hideText();
+    });
+    QAbstractAxis *x = monthAxis(figures.months, this, monthLabels());
     QAbstractAxis *y = countAxis(largest, this, QStringLiteral("Записей"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -203,7 +275,19 @@ void TStatisticsWindow::ShowLucidityPerMonth(const stats::Figures &figures)
     QChart *chart = newChart(ChartView2, QStringLiteral("Средняя степень осознанности"), said);
     chart->addSeries(series);
     chart->legend()->hide();
-    QAbstractAxis *x = monthAxis(figures.months, this);
+    connect(series, &QLineSeries::hovered, this,
+            [months = figures.months](const QPointF &point, bool on) {
+                const qsizetype index = std::lround(point.x());
+                if (on && index >= 0 && index < months.size() && months[index].hasAverage())
+                    QToolTip::showText(
+                        QCursor::pos(),
+                        monthTip(months[index], QStringLiteral("средняя степень %1")
+                                                    .arg(QLocale().toString(
+                                                        months[index].averageLucidity(), 'f', 1))));
+                else
+                    QToolTip::hideText();
+            });
+    QAbstractAxis *x = monthAxis(figures.months, this, monthLabels());
     auto *y = new QValueAxis();
     y->setRange(0, 10);
     y->setTickCount(6);

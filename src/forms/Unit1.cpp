@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "DictionaryFinder.h"
+#include "DraftsWindow.h"
 #include "DreamBookLookUp.h"
+#include "ExportDialog.h"
 #include "InterpretationWindow.h"
 #include "SearchWindow.h"
 #include "StatisticsModule.h"
@@ -10,12 +12,16 @@
 #include "rtl/Dialogs.h"
 #include "rtl/Forms.h"
 #include "rtl/SysUtils.h"
+#include "search/DiaryIndex.h"
 #include "store/DiaryHome.h"
 #include "store/EntryKeys.h"
+#include "store/EntryNames.h"
 #include "store/IniFile.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 
 TForm1 *Form1 = nullptr;
@@ -31,6 +37,22 @@ constexpr int kWide = 521;
 constexpr int kClientHeight = 415;
 
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
+
+// Typing is kept as a draft after this pause: a crash loses at most what was typed within it.
+constexpr int kDraftPause = 1000;
+constexpr int kNoteShown = 5000;
+const QString kUnsavedNote = QStringLiteral("Несохранённый текст: Сон / Вернуть несохранённое");
+
+QDateTime now()
+{
+    return QDateTime(Date(), Time());
+}
+
+// A memo gives its lines back joined by CR LF, whatever breaks the saved text had.
+QString asLines(QString text)
+{
+    return text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+}
 
 } // namespace
 
@@ -81,6 +103,24 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Bind(FindAction, &QAction::triggered, this, &TForm1::FindClick);
     Bind(StatisticsAction, &QAction::triggered, this, &TForm1::StatisticsClick);
     Bind(InterpretAction, &QAction::triggered, this, &TForm1::InterpretClick);
+    Bind(UnsavedAction, &QAction::triggered, this, &TForm1::UnsavedClick);
+    Bind(AnotherDreamAction, &QAction::triggered, this, &TForm1::AnotherDreamClick);
+
+    // Whatever changes in the editor is kept as a draft once typing pauses.
+    DraftTimer = new QTimer(this);
+    DraftTimer->setObjectName(QStringLiteral("DraftTimer"));
+    DraftTimer->setSingleShot(true);
+    DraftTimer->setInterval(kDraftPause);
+    Bind(DraftTimer, &QTimer::timeout, this, &TForm1::KeepDraft);
+    const auto typed = [this] { DraftTimer->start(); };
+    for (TMemo *memo : {Memo1, Memo2, Memo3, Memo4})
+        connect(memo, &QPlainTextEdit::textChanged, this, typed);
+    for (TComboBox *box : {ComboBox1, ComboBox2})
+        connect(box, &QComboBox::editTextChanged, this, typed);
+    connect(Edit2, &QLineEdit::textChanged, this, typed);
+    Bind(ExportAction, &QAction::triggered, this, &TForm1::ExportClick);
+    Bind(PrintAction, &QAction::triggered, this, &TForm1::PrintClick);
+    Bind(BackupAction, &QAction::triggered, this, &TForm1::BackupClick);
     // F10 opens the menu bar, as it does in the desktop's other programs; Alt does as well.
     connect(new QShortcut(Qt::Key_F10, this), &QShortcut::activated, this,
             [this] { MainMenu1->setActiveAction(N1->menuAction()); });
@@ -94,6 +134,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    // A window that goes without being closed still leaves nothing pending.
+    if (Drafts && DiaryFile) {
+        try {
+            SetAsideUnsaved(ComboBox1->currentText(), false);
+        } catch (...) { // nothing is reported from a window on its way out
+        }
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -126,10 +173,16 @@ void TForm1::FormCreate()
     // the first save makes (the program's own folder is always there already).
     DiaryFile = new TIniFile(DiaryFileName(ExtractFilePath(Application->ExeName())),
                              TIniFile::Folder::CreatePrivate);
+    // Unsaved text is kept beside the diary, wherever that is.
+    Drafts = std::make_unique<TDraftFile>(DiaryFile->FileName(), TIniFile::Folder::CreatePrivate);
     ComboBox1->SetText(DateToStr(Date()));
     SetWidth(kNarrow);
     LoadEntry();
     StatusBar1->SetPanelText(1, QStringLiteral("Сегодня ") + DateToStr(Date()));
+    // Text left unsaved by a copy that crashed or was killed waits in the list; nothing is put
+    // into the editor by itself.
+    if (Drafts->TakeOverLeftBehind(now()) > 0)
+        ShowNoteFor(StatusBar1, 1, kUnsavedNote, kNoteShown);
     ReadDates();
 }
 
@@ -179,6 +232,7 @@ void ReadDates()
 
 void TForm1::ComboBox1Click()
 {
+    SetAsideUnsaved(ComboBox1->TextBeforePick());
     LoadEntry();
 }
 
@@ -200,6 +254,7 @@ void TForm1::Timer1Timer()
 
 void TForm1::N2Click()
 {
+    SetAsideUnsaved(ComboBox1->currentText());
     ClearEntry();
 }
 
@@ -223,11 +278,16 @@ void TForm1::N3Click()
     DiaryFile->WriteString(ComboBox1->currentText(), entry::kInterpretation, Memo4->Text());
     DiaryFile->WriteString(ComboBox1->currentText(), entry::kLucidity, Edit2->text());
     entry.Commit();
+    if (Drafts)
+        Drafts->EndPending();
     ReadDates();
 }
 
 void TForm1::N4Click()
 {
+    // The entry as saved is what the user asked to be rid of; only edits made to it and not saved
+    // (or the text of a date never saved) are kept.
+    SetAsideUnsaved(ComboBox1->currentText());
     DiaryFile->EraseSection(ComboBox1->currentText());
     ClearEntry();
     ReadDates();
@@ -261,7 +321,12 @@ void TForm1::FindClick()
         SearchWindow,
         [this] {
             return new TSearchWindow(
-                *DiaryFile, [this](const QString &date) { PickDate(date); }, this);
+                *DiaryFile,
+                [this](const QString &date, const search::Snippet &found) {
+                    PickDate(date);
+                    ShowFound(date, found);
+                },
+                this);
         },
         [](TSearchWindow &) {});
 }
@@ -272,10 +337,27 @@ void TForm1::PickDate(const QString &date)
     const int row = ComboBox1->findText(date, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0)
         return;
-    ComboBox1->setCurrentIndex(row);
-    emit ComboBox1->activated(row); // as a click on the item: the box remembers it, the entry loads
+    ComboBox1->Pick(row); // the entry loads, what was unsaved set aside first
     raise();
     activateWindow();
+}
+
+void TForm1::ShowFound(const QString &date, const search::Snippet &found)
+{
+    // Only where the entry did open: one deleted meanwhile leaves the editor as it was.
+    if (ComboBox1->currentText() != date || found.field < 0)
+        return;
+    if (found.field == 0) {
+        ComboBox2->setFocus();
+        ComboBox2->lineEdit()->setSelection(int(found.first.begin), int(found.first.length));
+        return;
+    }
+    TMemo *const memos[] = {Memo1, Memo2, Memo3, Memo4};
+    if (found.field > int(std::size(memos)))
+        return;
+    TMemo *memo = memos[found.field - 1];
+    memo->setFocus();
+    memo->SelectText(found.first.begin, found.first.length);
 }
 
 void TForm1::InterpretClick()
@@ -304,4 +386,142 @@ void TForm1::StatisticsClick()
     LoadStatistics().ShowStatistics([&diary] {
         return stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale()));
     });
+}
+
+Draft TForm1::EditorState(const QString &date) const
+{
+    Draft d;
+    d.Time = now();
+    d.Date = date;
+    d.When = ComboBox2->currentText();
+    d.Feelings = Memo1->Text();
+    d.Description = Memo2->Text();
+    d.Seen = Memo3->Text();
+    d.Interpretation = Memo4->Text();
+    d.Degree = Edit2->text();
+    return d;
+}
+
+bool TForm1::Unsaved(const Draft &d) const
+{
+    // Without a word in any of the four texts there is nothing a save would keep.
+    if (d.Feelings.isEmpty() && d.Description.isEmpty() && d.Seen.isEmpty() &&
+        d.Interpretation.isEmpty())
+        return false;
+    if (!DiaryFile->SectionExists(d.Date))
+        return true;
+    const auto saved = [&d](const QString &key) {
+        return DiaryFile->ReadString(d.Date, key, QStringLiteral(" "));
+    };
+    return d.When != saved(entry::kWhen) ||
+           asLines(d.Feelings) != asLines(saved(entry::kFeelings)) ||
+           asLines(d.Description) != asLines(saved(entry::kDescription)) ||
+           asLines(d.Seen) != asLines(saved(entry::kSeen)) ||
+           asLines(d.Interpretation) != asLines(saved(entry::kInterpretation)) ||
+           d.Degree != saved(entry::kLucidity);
+}
+
+void TForm1::KeepDraft()
+{
+    if (!Drafts)
+        return;
+    const Draft state = EditorState(ComboBox1->currentText());
+    if (Unsaved(state))
+        Drafts->Keep(state);
+    else
+        Drafts->EndPending();
+}
+
+void TForm1::SetAsideUnsaved(const QString &date, bool say)
+{
+    DraftTimer->stop();
+    if (!Drafts)
+        return;
+    const Draft state = EditorState(date);
+    if (!Unsaved(state)) {
+        Drafts->EndPending();
+        return;
+    }
+    if (Drafts->SetAside(state) && say)
+        ShowNoteFor(StatusBar1, 1, kUnsavedNote, kNoteShown);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    Guarded([this] { SetAsideUnsaved(ComboBox1->currentText(), false); });
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::UnsavedClick()
+{
+    // Made the first time it is asked for; what it lists is read afresh each time.
+    ShowForm(
+        DraftsWindow,
+        [this] {
+            auto *window = new TDraftsWindow(this);
+            connect(window, &TDraftsWindow::Chosen, this,
+                    [this](const Draft &d) { Guarded([&] { PutBack(d); }); });
+            return window;
+        },
+        [this](TDraftsWindow &window) {
+            window.SetDrafts(Drafts ? Drafts->Recent(now()) : QList<Draft>());
+        });
+}
+
+void TForm1::PutBack(const Draft &d)
+{
+    if (!EditorState(ComboBox1->currentText()).SameText(d))
+        SetAsideUnsaved(ComboBox1->currentText(), false);
+    ComboBox1->SetText(d.Date);
+    ComboBox2->SetText(d.When);
+    Memo1->SetText(d.Feelings);
+    Memo2->SetText(d.Description);
+    Memo3->SetText(d.Seen);
+    Memo4->SetText(d.Interpretation);
+    {
+        // The slider shows a degree it can; the number's box keeps the degree as it was typed.
+        const QSignalBlocker quiet(TrackBar1);
+        bool number = false;
+        const int degree = d.Degree.toInt(&number);
+        TrackBar1->setValue(number ? degree : 0);
+    }
+    Edit2->setText(d.Degree);
+    raise();
+    activateWindow();
+}
+
+void TForm1::AnotherDreamClick()
+{
+    QStringList names;
+    DiaryFile->ReadSections(names);
+    const QString typed = ComboBox1->currentText();
+    const QString next =
+        NextDreamOfTheNight(typed.trimmed().isEmpty() ? DateToStr(Date()) : typed, names);
+    SetAsideUnsaved(typed);
+    ClearEntry();
+    ComboBox1->SetText(next);
+}
+
+void TForm1::ExportClick()
+{
+    ExportDiary(this, *DiaryFile);
+}
+
+void TForm1::PrintClick()
+{
+    // The entry as the editor shows it, saved or not: what is printed is what is seen.
+    exporting::Entry shown{ComboBox1->currentText().trimmed(),
+                           {},
+                           ComboBox2->currentText(),
+                           Memo1->Text(),
+                           Memo2->Text(),
+                           Memo3->Text(),
+                           Memo4->Text(),
+                           Edit2->text()};
+    PrintDiary(this, *DiaryFile, shown);
+}
+
+void TForm1::BackupClick()
+{
+    BackUpDiary(this, DiaryFile->FileName());
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "store/Drafts.h"
 #include "ui_Unit1.h"
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QTimer;
+namespace search
+{
+struct Snippet;
+}
 class TDictionaryFinder;
+class TDraftsWindow;
 class TIniFile;
 class TSearchWindow;
 
@@ -45,15 +53,38 @@ public slots:
     void FindClick();
     void StatisticsClick();
     void InterpretClick();
+    void UnsavedClick();
+    void AnotherDreamClick();
+    void ExportClick();
+    void PrintClick();
+    void BackupClick();
 
     // Unfolds the dictionary and goes to the entry about the words, or says in the status bar
     // that the book does not know them.
     void LookUpInDreamBook(const QString &words);
 
+    // Puts a draft back into the editor exactly as it was, its date text included, unsaved; what
+    // the editor held unsaved is set aside first.
+    void PutBack(const Draft &draft);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the editor holds, as if typed under this date text.
+    Draft EditorState(const QString &date) const;
+    // Whether the state holds text that differs from what is saved under its date (from a blank
+    // entry, for a date not in the diary).
+    bool Unsaved(const Draft &state) const;
+    // After a pause in typing: keeps what is unsaved as the pending draft, or ends it.
+    void KeepDraft();
+    // Before the editor's text is replaced: sets aside what is unsaved, as written under this date
+    // text, and says so in the status bar.
+    void SetAsideUnsaved(const QString &date, bool say = true);
+    // Puts the caret on the word a search found in the entry just opened, selected and in view.
+    void ShowFound(const QString &date, const search::Snippet &found);
+
     friend void ClearEntry();
     friend void LoadEntry();
     friend void ReadDates();
@@ -61,6 +92,9 @@ private:
     QTimer *Timer1 = nullptr;
     TDictionaryFinder *DictionaryFinder = nullptr;
     TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
+    std::unique_ptr<TDraftFile> Drafts;
+    QTimer *DraftTimer = nullptr;
+    TDraftsWindow *DraftsWindow = nullptr; // made the first time it is asked for
 };
 
 extern TForm1 *Form1;

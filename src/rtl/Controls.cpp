@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,8 +50,16 @@ void TComboBox::SetItems(const QStringList &items)
     setEditText(text);
 }
 
+void TComboBox::Pick(int row)
+{
+    m_beforePick = currentText();
+    setCurrentIndex(row);
+    emit activated(row); // as a click on the item: the box remembers it
+}
+
 void TComboBox::showPopup()
 {
+    m_beforePick = currentText();
     emit DropDown();
     QComboBox::showPopup();
 }
@@ -59,11 +69,18 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    m_beforePick = currentText();
     QComboBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         m_itemIndex = -1;
     else if (printable && isEditable())
         complete();
+}
+
+void TComboBox::wheelEvent(QWheelEvent *event)
+{
+    m_beforePick = currentText();
+    QComboBox::wheelEvent(event);
 }
 
 void TComboBox::complete()
@@ -120,6 +137,21 @@ void TMemo::SetText(const QString &text)
     QString lines = text;
     lines.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     setPlainText(lines);
+}
+
+void TMemo::SelectText(qsizetype begin, qsizetype length)
+{
+    // The document holds one character for each line break, where Text() holds two.
+    const QString text = Text();
+    const auto documentPosition = [&text](qsizetype at) {
+        at = std::clamp<qsizetype>(at, 0, text.size());
+        return int(at - QStringView(text).first(at).count(QLatin1StringView("\r\n")));
+    };
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(documentPosition(begin));
+    cursor.setPosition(documentPosition(begin + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TMemo::SetReadingFace()
@@ -212,7 +244,8 @@ void TStatusBar::arrange()
 namespace
 {
 
-// The note's own text and the panel it covers, until the next key or mouse button.
+// The note's own text and the panel it covers, until the next key or mouse button, or for a
+// while whatever the user does.
 class PanelNote : public QObject
 {
 public:
@@ -221,20 +254,30 @@ public:
     {
         setObjectName(QStringLiteral("PanelNote"));
         qApp->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &PanelNote::end);
+    }
+
+    // 0: until the next key or mouse button.
+    void Last(int milliseconds)
+    {
+        if (milliseconds > 0)
+            m_timer.start(milliseconds);
+        else
+            m_timer.stop();
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (m_timer.isActive())
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::ContextMenu:
-            m_bar->SetPanelText(m_panel, m_own);
-            qApp->removeEventFilter(this);
-            setObjectName(QString()); // a note that comes next is a note of its own
-            deleteLater();
+            end();
             break;
         default:
             break;
@@ -243,17 +286,39 @@ protected:
     }
 
 private:
+    void end()
+    {
+        m_bar->SetPanelText(m_panel, m_own);
+        qApp->removeEventFilter(this);
+        setObjectName(QString()); // a note that comes next is a note of its own
+        deleteLater();
+    }
+
     TStatusBar *m_bar;
     int m_panel;
     QString m_own;
+    QTimer m_timer;
 };
+
+void showNote(TStatusBar *bar, int panel, const QString &note, int milliseconds)
+{
+    // A note over a note still gives way to the panel's own text.
+    auto *shown = static_cast<PanelNote *>(
+        bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly));
+    if (!shown)
+        shown = new PanelNote(bar, panel);
+    shown->Last(milliseconds);
+    bar->SetPanelText(panel, note);
+}
 
 } // namespace
 
 void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note)
 {
-    // A note over a note still gives way to the panel's own text.
-    if (!bar->findChild<QObject *>(QStringLiteral("PanelNote"), Qt::FindDirectChildrenOnly))
-        new PanelNote(bar, panel);
-    bar->SetPanelText(panel, note);
+    showNote(bar, panel, note, 0);
+}
+
+void ShowNoteFor(TStatusBar *bar, int panel, const QString &note, int milliseconds)
+{
+    showNote(bar, panel, note, milliseconds);
 }

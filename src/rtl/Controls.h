@@ -24,6 +24,15 @@ public:
     // The item picked last, or -1 once the text was typed past or edited away.
     int ItemIndex() const { return m_itemIndex; }
 
+    // Picks the item at this row as the user does: the item's text fills the box and Click
+    // follows.
+    void Pick(int row);
+
+    // What the box held before the user set about the last pick: before the key that completed
+    // or moved to it, the list's opening or the wheel's turn. By the time Click comes, the box
+    // holds the item's text instead.
+    QString TextBeforePick() const { return m_beforePick; }
+
     void showPopup() override;
 
 signals:
@@ -32,11 +41,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void complete();
 
     int m_itemIndex = -1;
+    QString m_beforePick;
 };
 
 // A multi-line text box. Its text is the lines joined by CR LF, as diary files keep them; every
@@ -49,6 +60,8 @@ public:
 
     QString Text() const;
     void SetText(const QString &text);
+    // Selects a stretch of Text(), which counts a line break as CR LF, and scrolls it into view.
+    void SelectText(qsizetype begin, qsizetype length);
 
     // For the texts we ship to be read: their lines are set for a narrow face, in which they fit
     // the box whole instead of breaking in the middle.
@@ -90,3 +103,7 @@ private:
 // Shows a note in a status panel until the user next presses a key or a mouse button; then the
 // panel's own text comes back.
 void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note);
+
+// Shows a note in a status panel for a while, whatever the user does meanwhile; then the panel's
+// own text comes back.
+void ShowNoteFor(TStatusBar *bar, int panel, const QString &note, int milliseconds);

@@ -327,7 +327,10 @@ Snippet DiaryIndex::SnippetOf(int entry, const Found &found) const
         const qsizetype firstEnd = marked.front().begin + marked.front().length;
         while (to < text.size() && to > firstEnd && !text[to].isSpace())
             --to; // end at a word
-        return cut(text, from, std::max(to, firstEnd), marked);
+        Snippet snippet = cut(text, from, std::max(to, firstEnd), marked);
+        snippet.field = t;
+        snippet.first = marked.front();
+        return snippet;
     }
     if (first.isEmpty())
         return {};

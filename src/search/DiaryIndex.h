@@ -58,6 +58,11 @@ Query ParseQuery(QStringView typed);
 struct Snippet {
     QString text;
     QList<words::Span> marks; // in `text`, in order
+    // Where the first word found stands in the entry: the field (0 the time of night, 1 to 4 the
+    // four texts in the editor's order; -1 when only the date matched) and its place in that
+    // field's text as the diary gives it, line breaks as CR LF.
+    int field = -1;
+    words::Span first;
 };
 
 class DiaryIndex

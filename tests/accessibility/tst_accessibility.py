@@ -47,6 +47,8 @@ MAIN_WINDOW = [
     ("menu item", "Найти...", None),
     ("menu item", "Статистика", None),
     ("menu item", "Толковать виденное", None),
+    ("menu item", "Вернуть несохранённое", None),
+    ("menu item", "Ещё сон этой ночью", None),
 ]
 # The status panels are named by what they show; the description says what that is.
 STATUS_PANELS = [
@@ -91,6 +93,13 @@ STATISTICS = [
     ("label", "степень не от 0 до 10: 0",
      "Записей, у которых степень осознанности не число от 0 до 10"),
     ("label", "записей: 1", "Всего записей в дневнике"),
+]
+DRAFTS = [
+    ("filler", "Несохранённый текст", None),
+    ("list", "Несохранённый текст",
+     "Когда текст был отложен, дата записи и первые слова; Enter возвращает его в редактор"),
+    ("push button", "Вернуть", "Вернуть выбранный текст в редактор, несохранённым"),
+    ("label", "Нет несохранённого текста", "Сколько текстов отложено"),
 ]
 INTERPRETATION = [
     ("filler", "Толкование виденного", None),
@@ -169,6 +178,11 @@ def main():
             s.wait_for("the reading", lambda: session.find("filler", "Толкование виденного"))
             check(session, INTERPRETATION, "reading of what was seen")
             check_nothing_focusable_is_nameless(session, "reading of what was seen")
+
+            session.press("Вернуть несохранённое")
+            s.wait_for("the drafts", lambda: session.find("filler", "Несохранённый текст"))
+            check(session, DRAFTS, "unsaved text")
+            check_nothing_focusable_is_nameless(session, "unsaved text")
     except (s.Timeout, RuntimeError, LookupError) as error:
         failures.append(str(error))
     finally:

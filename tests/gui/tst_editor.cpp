@@ -425,6 +425,9 @@ void TestEditor::onlyAPickedDateLoads_data()
         << "изменено";
     QTest::newRow("Enter on a new date") << QStringList{"type 9 мая", "edit", "enter"} << "9 мая"
                                          << "изменено";
+    QTest::newRow("letters typed on after a completion")
+        << QStringList{"type 0", "edit", "type 1"} << "01.12.2026"
+        << "изменено";
     QTest::newRow("Backspace, then the date typed again")
         << QStringList{"type 02", "edit", "backspace", "type ."} << "02.12.2026"
         << "Море";
@@ -488,6 +491,16 @@ void TestEditor::memoTextKeepsEveryCharacter()
     f.trigger("N3");
     QCOMPARE(TIniFile(f.diaryPath()).ReadString(kToday, "Виденное", " "),
              QString(typed).replace("\n", "\r\n"));
+
+    // A line broken with Shift+Enter is a line break like any other.
+    f.memo(3)->clear();
+    f.memo(3)->setFocus();
+    typeText(f.memo(3), "лес");
+    QTest::keyClick(f.memo(3), Qt::Key_Return, Qt::ShiftModifier);
+    typeText(f.memo(3), "река");
+    BoxAnswerer yes;
+    f.trigger("N3");
+    QCOMPARE(TIniFile(f.diaryPath()).ReadString(kToday, "Виденное", " "), "лес\r\nрека");
 }
 
 VELNORA_GUI_TEST_MAIN(TestEditor)

@@ -1,8 +1,11 @@
 #include "DiaryBytes.h"
 #include "forms/SearchResults.h"
+#include "stats/DiaryStats.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace
@@ -34,6 +37,9 @@ private slots:
     void showsEachEntryFound();
     void marksTheWordsFoundAndEscapesTheRest_data();
     void marksTheWordsFoundAndEscapesTheRest();
+    void longTextsEndInAnEllipsis();
+    void sortsByEachColumn_data();
+    void sortsByEachColumn();
 
 private:
     search::DiaryIndex::Found find(const QString &typed)
@@ -136,6 +142,98 @@ void TestSearchResults::marksTheWordsFoundAndEscapesTheRest()
     for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
         snippet.marks.append(words::Span{marks[i], marks[i + 1]});
     QCOMPARE(MarkedHtml(snippet), html);
+}
+
+// A text too long for its column ends in "…" within the column, its marks kept up to the cut; a
+// text that fits is left as it is.
+void TestSearchResults::longTextsEndInAnEllipsis()
+{
+    const QFont font = QApplication::font();
+    const QString html = QStringLiteral("Плыл на <b>лодке</b> по широкой реке до самого моря");
+    QTextDocument whole;
+    whole.setDocumentMargin(0);
+    whole.setDefaultFont(font);
+    whole.setHtml(html);
+    QCOMPARE(ElidedMarkedHtml(html, font, whole.idealWidth() + 1), html);
+
+    for (const qreal share : {0.9, 0.5, 0.2}) {
+        const qreal width = whole.idealWidth() * share;
+        QTextDocument cut;
+        cut.setDocumentMargin(0);
+        cut.setDefaultFont(font);
+        cut.setHtml(ElidedMarkedHtml(html, font, width));
+        const QString text = cut.toPlainText();
+        QVERIFY2(text.endsWith(u'…'), qPrintable(text));
+        QVERIFY2(cut.idealWidth() <= width, qPrintable(text));
+        QVERIFY2(
+            QString("Плыл на лодке по широкой реке до самого моря").startsWith(text.chopped(1)),
+            qPrintable(text));
+        if (text.size() > 14) { // the marked word is whole before the cut
+            QTextCursor bold(&cut);
+            bold.setPosition(9);
+            QVERIFY(bold.charFormat().fontWeight() >= QFont::Bold);
+        }
+    }
+}
+
+// Newest first until a column's title is clicked; dates as dates, with a second dream of a night
+// counted for its date and names that are not dates after the rest, whichever way.
+void TestSearchResults::sortsByEachColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("dates");
+
+    const QString undated = "сон без даты", may = "07.05.2025", may2 = "07.05.2025 (2)",
+                  jan = "15.01.2026", nov = "03.11.2024";
+    QTest::newRow("newest first") << int(TFoundEntries::DateColumn) << int(Qt::DescendingOrder)
+                                  << QStringList{jan, may2, may, nov, undated};
+    QTest::newRow("oldest first") << int(TFoundEntries::DateColumn) << int(Qt::AscendingOrder)
+                                  << QStringList{nov, may, may2, jan, undated};
+    QTest::newRow("lucidity up") << int(TFoundEntries::LucidityColumn) << int(Qt::AscendingOrder)
+                                 << QStringList{may2, nov, jan, may, undated};
+    QTest::newRow("lucidity down") << int(TFoundEntries::LucidityColumn) << int(Qt::DescendingOrder)
+                                   << QStringList{may, jan, nov, may2, undated};
+    QTest::newRow("time of night, А to Я")
+        << int(TFoundEntries::WhenColumn) << int(Qt::AscendingOrder)
+        << QStringList{nov, may2, jan, may, undated};
+    QTest::newRow("text, Я to А") << int(TFoundEntries::TextColumn) << int(Qt::DescendingOrder)
+                                  << QStringList{may, jan, nov, may2, undated};
+}
+
+void TestSearchResults::sortsByEachColumn()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, dates);
+    QVERIFY(writeBytes(
+        m_dir->filePath("Save.vnx"),
+        cp1251(entryText("07.05.2025", "Поздно ночью", "Лес у моря", "10") +
+               entryText("сон без даты", "Поздно ночью", "Лес в снегу", "x") +
+               entryText("03.11.2024", "Вскоре после засыпания", "Лес и река", "2") +
+               entryText("15.01.2026", "Перед пробуждением утром", "Лес ночью", "7") +
+               entryText("07.05.2025 (2)", "Вскоре после засыпания", "Лес и лодка", "0"))));
+    TFoundEntries model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetDateReader([](const QString &name) {
+        return stats::DateReader(QStringLiteral("dd.MM.yyyy")).read(name);
+    });
+    model.SetFound(m_index.get(), find("лес"));
+    QPersistentModelIndex kept = model.index(1, TFoundEntries::TextColumn);
+    const QString keptDate = model.DateAt(1);
+    model.sort(column, Qt::SortOrder(order));
+    QStringList got;
+    for (int row = 0; row < model.rowCount(); ++row)
+        got << model.DateAt(row);
+    QCOMPARE(got, dates);
+    QCOMPARE(model.DateAt(kept.row()), keptDate); // a selection follows its entry
+
+    // The order holds for the next search.
+    model.SetFound(m_index.get(), find("лес"));
+    got.clear();
+    for (int row = 0; row < model.rowCount(); ++row)
+        got << model.DateAt(row);
+    QCOMPARE(got, dates);
 }
 
 QTEST_MAIN(TestSearchResults)

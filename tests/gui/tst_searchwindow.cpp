@@ -3,6 +3,7 @@
 
 #include "forms/SearchWindow.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
 
@@ -69,6 +70,8 @@ private slots:
     void textShowsAsTyped();
     void opensTheEntryFound_data();
     void opensTheEntryFound();
+    void sortsByTheColumnClicked();
+    void opensAtTheWordFound();
     void followsSavesAndDeletes();
     void escapeClosesAndTheWordsStay();
     void anUnreadableDiaryIsSaidSo();
@@ -105,9 +108,9 @@ void TestSearchWindow::findsAsTheUserTypes_data()
     QTest::addColumn<QStringList>("dates");
     QTest::addColumn<QString>("count");
 
-    QTest::newRow("another form") << "лодку " << QStringList{kFirst, kSecond}
+    QTest::newRow("another form") << "лодку " << QStringList{kSecond, kFirst}
                                   << "Найдено записей: 2";
-    QTest::newRow("capitals") << "ЛОДКОЙ " << QStringList{kFirst, kSecond} << "Найдено записей: 2";
+    QTest::newRow("capitals") << "ЛОДКОЙ " << QStringList{kSecond, kFirst} << "Найдено записей: 2";
     QTest::newRow("field in capitals") << "лес " << QStringList{kThird} << "Найдено записей: 1";
     QTest::newRow("е for ё") << "елка " << QStringList{kSecond} << "Найдено записей: 1";
     QTest::newRow("ё for е") << "шёл " << QStringList{kThird} << "Найдено записей: 1";
@@ -146,12 +149,13 @@ void TestSearchWindow::showsEachEntryFound()
     SearchWindow s(f);
     typeText(s.edit, "лодка");
     QCOMPARE(s.list->model()->headerData(0, Qt::Horizontal).toString(), "Дата");
-    QCOMPARE(s.cell(1, 0), kSecond);
-    QCOMPARE(s.cell(1, 1), "Перед пробуждением утром");
-    QCOMPARE(s.cell(1, 2), "8");
-    QCOMPARE(s.cell(1, 3), "Ёлка у причала, лодкой правил старик.");
-    QCOMPARE(s.cell(1, 3, Qt::UserRole + 1), "Ёлка у причала, <b>лодкой</b> правил старик.");
-    QCOMPARE(s.cell(0, 3, Qt::UserRole + 1), "Плыл на <b>лодке</b> по реке.");
+    // Newest first.
+    QCOMPARE(s.cell(0, 0), kSecond);
+    QCOMPARE(s.cell(0, 1), "Перед пробуждением утром");
+    QCOMPARE(s.cell(0, 2), "8");
+    QCOMPARE(s.cell(0, 3), "Ёлка у причала, лодкой правил старик.");
+    QCOMPARE(s.cell(0, 3, Qt::UserRole + 1), "Ёлка у причала, <b>лодкой</b> правил старик.");
+    QCOMPARE(s.cell(1, 3, Qt::UserRole + 1), "Плыл на <b>лодке</b> по реке.");
     s.window->hide();
     f.form->close();
 }
@@ -186,29 +190,84 @@ void TestSearchWindow::opensTheEntryFound()
     f.memo(1)->setPlainText("не сохранено"); // picking a date drops it, as the date list does
     SearchWindow s(f);
     typeText(s.edit, "лодка");
-    QString expected = kFirst;
+    QString expected = kSecond; // newest first
     if (how == "enter") {
         QTest::keyClick(s.edit, Qt::Key_Return);
     } else if (how == "down") {
         QTest::keyClick(s.edit, Qt::Key_Down);
+        QTRY_VERIFY(s.list->hasFocus());
+        // Up from the first result goes back to the words, and Down again into the results.
+        QTest::keyClick(s.list, Qt::Key_Up);
+        QTRY_VERIFY(s.edit->hasFocus());
+        QTest::keyClick(s.edit, Qt::Key_Down);
         QTest::keyClick(s.list, Qt::Key_Down);
         QTest::keyClick(s.list, Qt::Key_Return);
-        expected = kSecond;
+        expected = kFirst;
     } else {
         const QRect item = s.list->visualRect(s.list->model()->index(1, 3));
         // A double-click as the system sends it: a click, then the second press as a double-click.
         QTest::mouseClick(s.list->viewport(), Qt::LeftButton, {}, item.center());
         QTest::mouseDClick(s.list->viewport(), Qt::LeftButton, {}, item.center());
-        expected = kSecond;
+        expected = kFirst;
     }
     QCOMPARE(f.dateBox()->currentText(), expected);
     QCOMPARE(f.dateBox()->ItemIndex(), expected == kFirst ? 0 : 1);
     QCOMPARE(f.memo(1)->Text(), "");
+    // The caret on the word found, selected, in the editor's focus.
+    QCOMPARE(f.memo(2)->textCursor().selectedText(), expected == kFirst ? "лодке" : "лодкой");
+    QTRY_VERIFY(f.memo(2)->hasFocus());
     QCOMPARE(f.memo(2)->Text(), expected == kFirst ? "Плыл на лодке по реке."
                                                    : "Ёлка у причала, лодкой правил старик.");
     QCOMPARE(f.degree()->text(), expected == kFirst ? "3" : "8");
     QCOMPARE(f.slider()->value(), expected == kFirst ? 3 : 8);
     QVERIFY(s.window->isVisible()); // to open the next one
+    s.window->hide();
+    f.form->close();
+}
+
+// A click on a column's title sorts by it; the dates are shown whole, however long.
+void TestSearchWindow::sortsByTheColumnClicked()
+{
+    const QString second = kFirst + " (2)";
+    FormFixture f(cp1251(entryText(kFirst, "Поздно ночью", "Лодка", "3") +
+                         entryText(kThird, "Поздно ночью", "Лодка", "9") +
+                         entryText(second, "Поздно ночью", "Лодка", "1")));
+    f.open();
+    SearchWindow s(f);
+    typeText(s.edit, "лодка ");
+    QCOMPARE(s.dates(), QStringList({kThird, second, kFirst}));
+    QHeaderView *header = s.list->header();
+    QVERIFY(header->sectionSize(0) >
+            s.list->fontMetrics().horizontalAdvance(second)); // "01.12.2026 (2)" is not cut
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 4, header->height() / 2));
+    };
+    clickTitle(0);
+    QCOMPARE(s.dates(), QStringList({kFirst, second, kThird}));
+    clickTitle(2);
+    QCOMPARE(s.dates(), QStringList({second, kFirst, kThird}));
+    s.window->hide();
+    f.form->close();
+}
+
+// The word found far down a long description is selected and scrolled into view.
+void TestSearchWindow::opensAtTheWordFound()
+{
+    const QString lines = QString("Шёл по дороге.\r\n").repeated(40);
+    FormFixture f;
+    f.open();
+    f.memo(2)->setPlainText(QString(lines + "У причала ждала лодка.").replace("\r\n", "\n"));
+    f.trigger("N3");
+    SearchWindow s(f);
+    typeText(s.edit, "лодка ");
+    QCOMPARE(s.dates(), QStringList{"11.12.2026"});
+    f.trigger("N2");
+    QTest::keyClick(s.edit, Qt::Key_Return);
+    QCOMPARE(f.memo(2)->textCursor().selectedText(), "лодка");
+    QCOMPARE(f.memo(2)->textCursor().selectionStart(), 40 * 15 + 16);
+    QVERIFY(f.memo(2)->viewport()->rect().contains(f.memo(2)->cursorRect()));
     s.window->hide();
     f.form->close();
 }
@@ -220,16 +279,16 @@ void TestSearchWindow::followsSavesAndDeletes()
     f.open();
     SearchWindow s(f);
     typeText(s.edit, "лодка ");
-    QCOMPARE(s.dates(), QStringList({kFirst, kSecond}));
+    QCOMPARE(s.dates(), QStringList({kSecond, kFirst}));
 
     f.memo(3)->setPlainText("Лодки у берега");
     f.trigger("N3"); // today's entry, 11.12.2026
-    QTRY_COMPARE(s.dates(), QStringList({kFirst, kSecond, "11.12.2026"}));
+    QTRY_COMPARE(s.dates(), QStringList({"11.12.2026", kSecond, kFirst}));
     QCOMPARE(s.count->text(), "Найдено записей: 3");
 
     f.dateBox()->SetText(kFirst);
     f.trigger("N4");
-    QTRY_COMPARE(s.dates(), QStringList({kSecond, "11.12.2026"}));
+    QTRY_COMPARE(s.dates(), QStringList({"11.12.2026", kSecond}));
     QCOMPARE(s.count->text(), "Найдено записей: 2");
 
     // Another program rewrites the diary while the window is hidden: shown again, it searches
@@ -277,7 +336,7 @@ void TestSearchWindow::anUnreadableDiaryIsSaidSo()
 
     DiskFaults::stop();
     QTest::keyClick(s.edit, Qt::Key_Space);
-    QCOMPARE(s.dates(), QStringList({kFirst, kSecond}));
+    QCOMPARE(s.dates(), QStringList({kSecond, kFirst}));
     QCOMPARE(s.count->text(), "Найдено записей: 2");
     QCOMPARE(f.diaryBytes(), diary());
     s.window->hide();

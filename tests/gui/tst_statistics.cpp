@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
@@ -12,6 +13,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 namespace
 {
@@ -77,6 +79,12 @@ private slots:
     void anUnreadableDiaryIsNoEmptyOne();
     void chartsAreReadable();
     void chartsTellTheirFiguresInWords();
+    void anEmptyDiarySaysSo();
+    void monthsAreToldApart_data();
+    void monthsAreToldApart();
+    void barsAndPointsTellTheirMonth();
+    void sharesAndAxesFitTheFigures_data();
+    void sharesAndAxesFitTheFigures();
     void datesAreReadInTheFormatTheEditorWrites_data();
     void datesAreReadInTheFormatTheEditorWrites();
 };
@@ -250,6 +258,163 @@ void TestStatistics::chartsTellTheirFiguresInWords()
     f.trigger("StatisticsAction");
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(view(n)->accessibleDescription(), "нет записей");
+    statistics.hide();
+}
+
+// A diary with nothing to chart says so; the counts of what stays out show only when there is
+// some.
+void TestStatistics::anEmptyDiarySaysSo()
+{
+    FormFixture f;
+    f.open();
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
+    const auto shown = [&statistics](const char *name) {
+        return statistics.findChild<QWidget *>(QLatin1StringView(name))->isVisibleTo(&statistics);
+    };
+    QVERIFY(shown("EmptyLabel"));
+    QCOMPARE(label(&statistics, "EmptyLabel"), "Записей пока нет");
+    QVERIFY(!shown("PageControl1"));
+    QVERIFY(!shown("Label1"));
+    QVERIFY(!shown("Label2"));
+    QCOMPARE(label(&statistics, "Label3"), "записей: 0");
+
+    writeBytes(f.diaryPath(), cp1251(seenEntry("01.03.2026", "Поздно ночью", "лес", "5")));
+    f.trigger("StatisticsAction");
+    QVERIFY(!shown("EmptyLabel"));
+    QVERIFY(shown("PageControl1"));
+    QVERIFY(!shown("Label1"));
+    QVERIFY(!shown("Label2"));
+
+    writeBytes(f.diaryPath(), cp1251(kDiary));
+    f.trigger("StatisticsAction");
+    QVERIFY(shown("Label1"));
+    QVERIFY(shown("Label2"));
+    statistics.hide();
+}
+
+// Up to a year, every month by name; over a year, labels each under its own month, no closer
+// than their width, on the same months of every year, more of them as the window widens.
+void TestStatistics::monthsAreToldApart_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<bool>("named"); // each month by its name alone
+
+    QTest::newRow("twelve months, each by name") << QDate(2026, 1, 1) << QDate(2026, 12, 1) << true;
+    QTest::newRow("thirteen months") << QDate(2025, 12, 1) << QDate(2026, 12, 1) << false;
+    QTest::newRow("two years") << QDate(2025, 1, 1) << QDate(2026, 12, 1) << false;
+    QTest::newRow("ten years") << QDate(2017, 3, 1) << QDate(2026, 11, 1) << false;
+}
+
+void TestStatistics::monthsAreToldApart()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(bool, named);
+    const QString diary = seenEntry(first.toString("dd.MM.yyyy"), "Поздно ночью", "лес", "5") +
+                          seenEntry(last.toString("dd.MM.yyyy"), "Поздно ночью", "лес", "7");
+    FormFixture f(cp1251(diary));
+    f.open();
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
+    const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+    QCOMPARE(barsOf(chartOf(&statistics, 1)).size(), months);
+
+    int shown = 0; // labels under the months
+    const auto check = [&]() {
+        QChart *chart = chartOf(&statistics, 1);
+        QTRY_VERIFY(chart->plotArea().width() > 0);
+        auto *axis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        const QStringList labels = axis->categoriesLabels();
+        if (named) {
+            QCOMPARE(labels.size(), months);
+            QCOMPARE(labels.first(), "янв");
+            QCOMPARE(labels.last(), "дек");
+            shown = int(labels.size());
+            return;
+        }
+        QVERIFY(labels.size() >= 2);
+        const qreal perMonth = chart->plotArea().width() / months;
+        const QFontMetrics metrics(axis->labelsFont());
+        qreal previous = -1;
+        QString previousLabel;
+        for (const QString &text : labels) {
+            const qreal at = axis->endValue(text);
+            QCOMPARE(at, qreal(qRound(at))); // under a bar
+            const QDate month = first.addMonths(qRound(at));
+            // Named by that month, with its year, or the year alone under its January.
+            QVERIFY2(text == QString::number(month.year()) && month.month() == 1 ||
+                         text.endsWith(QString::number(month.year())) && text.size() > 4,
+                     qPrintable(text));
+            if (previous >= 0)
+                QVERIFY2((at - previous) * perMonth >= metrics.horizontalAdvance(previousLabel),
+                         qPrintable(previousLabel + " / " + text));
+            previous = at;
+            previousLabel = text;
+        }
+        shown = int(labels.size());
+    };
+    check();
+    const int narrow = shown;
+    statistics.resize(statistics.width() * 2, statistics.height());
+    QTRY_VERIFY(chartOf(&statistics, 1)->plotArea().width() > statistics.minimumWidth());
+    check();
+    QVERIFY(shown >= narrow);
+    statistics.hide();
+}
+
+// Hovering a bar or a point tells its month in full, its year and its figure.
+void TestStatistics::barsAndPointsTellTheirMonth()
+{
+    FormFixture f(cp1251(kDiary));
+    f.open();
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
+    auto *bars = qobject_cast<QAbstractBarSeries *>(chartOf(&statistics, 1)->series().value(0));
+    emit bars->barSets().value(0)->hovered(true, 2);
+    QTRY_COMPARE(QToolTip::text(), "январь 2026: записей 2");
+    emit bars->barSets().value(0)->hovered(false, 2);
+    auto *line = qobject_cast<QLineSeries *>(chartOf(&statistics, 2)->series().value(0));
+    emit line->hovered(QPointF(0.1, 2), true);
+    QTRY_COMPARE(QToolTip::text(),
+                 "ноябрь 2025: средняя степень " + QLocale().toString(2.0, 'f', 1));
+    emit line->hovered(QPointF(0, 2), false);
+    QToolTip::hideText();
+    statistics.hide();
+}
+
+// Shares are rounded, not cut (two of three are 67 %), and the count axis always ends above the
+// longest bar.
+void TestStatistics::sharesAndAxesFitTheFigures_data()
+{
+    QTest::addColumn<int>("largest");
+    for (const int n : {1, 2, 8, 9, 10, 17, 40})
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+}
+
+void TestStatistics::sharesAndAxesFitTheFigures()
+{
+    QFETCH(int, largest);
+    QString diary;
+    for (int i = 0; i < largest; ++i)
+        diary += seenEntry(QStringLiteral("%1.03.2026").arg(i % 28 + 1, 2, 10, QChar(u'0')) +
+                               (i >= 28 ? QStringLiteral(" (%1)").arg(i) : QString()),
+                           i % 3 == 2 ? "Вскоре после засыпания" : "Поздно ночью", "лес", "5");
+    FormFixture f(cp1251(diary));
+    f.open();
+    TStatisticsWindow statistics;
+    f.trigger("StatisticsAction");
+    QCOMPARE(barsOf(chartOf(&statistics, 1)), QList<qreal>{qreal(largest)});
+    auto *count = qobject_cast<QValueAxis *>(chartOf(&statistics, 1)->axes(Qt::Vertical).value(0));
+    QVERIFY(count);
+    QVERIFY2(count->max() > largest, qPrintable(QString::number(count->max())));
+    if (largest == 3 * (largest / 3)) {
+        const QList<qreal> shares = barsOf(chartOf(&statistics, 3));
+        QCOMPARE(shares.value(2), 67.0); // "Поздно ночью", two of every three
+        QCOMPARE(shares.value(3), 33.0);
+    }
     statistics.hide();
 }
 

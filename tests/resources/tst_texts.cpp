@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -104,6 +105,15 @@ QList<QStringList> splitParts(const QStringList &lines, QStringList *faults)
     return parts;
 }
 
+// Thirty lunar days of a few words each; the days given are told in full.
+QByteArray lunarDays(const QMap<int, QByteArray> &told)
+{
+    QByteArray days;
+    for (int day = 1; day <= 30; ++day)
+        days += QByteArray::number(day) + ". " + told.value(day, "Сон сбудется.") + "\n";
+    return days;
+}
+
 struct Run {
     int exitCode = -1;
     QString output; // what it printed, errors first
@@ -128,17 +138,15 @@ Run buildScript(const QStringList &arguments)
 }
 
 // The smallest sources the script accepts: two entries, the thirty days, one entry in each of
-// the short dictionaries.
+// the short dictionaries, no central images. Nothing in them breaks a limit.
 void writeSources(const QString &dir)
 {
-    writeBytes(dir + "/p1.txt", "Гусь: видеть - к гостям.\n"
+    writeBytes(dir + "/p1.txt", "Гусь: видеть - к гостям; гоготать - к спору.\n"
                                 "Абажур (бумажный): целый - к тихим вечерам; рваный - к ссоре.\n");
-    QByteArray days;
-    for (int day = 1; day <= 30; ++day)
-        days += QByteArray::number(day) + ". Сон сбудется не скоро.\n";
-    writeBytes(dir + "/p2.txt", days);
+    writeBytes(dir + "/p2.txt", lunarDays({}));
     writeBytes(dir + "/p3.txt", "Абрикос - мимолётная радость\n\nВода чистая - здоровье\n");
     writeBytes(dir + "/p4.txt", "АИСТ - добрая весть\n");
+    writeBytes(dir + "/central.txt", "# the images people look up most\n");
 }
 
 // Lines that speak to the reader as "ты": the pronoun in any form, or a verb in the second person
@@ -197,6 +205,9 @@ private slots:
     void checkFindsATextApartFromItsSources();
     void figuresFindWeakPairs_data();
     void figuresFindWeakPairs();
+    void limitsFindFaults_data();
+    void limitsFindFaults();
+    void limitsBindOnlyTheirParts();
 
     void readerIsAddressedAsVy_data();
     void readerIsAddressedAsVy();
@@ -276,7 +287,7 @@ void TextsTest::sizes_data()
     QTest::addColumn<int>("minChars");
     QTest::addColumn<int>("maxChars");
 
-    QTest::newRow("dictionary") << kDictionaryPath << 6000 << 11000 << 200000 << 320000;
+    QTest::newRow("dictionary") << kDictionaryPath << 6000 << 14000 << 200000 << 450000;
     QTest::newRow("article") << kArticlePath << 72 << 72 << 2500 << 3100;
 }
 
@@ -303,7 +314,7 @@ void TextsTest::sizes()
 // they build, or the next rebuild would quietly undo an edit made to the text itself.
 void TextsTest::dictionaryIsWhatItsSourcesBuild()
 {
-    const Run run = buildScript({QStringLiteral("--check")});
+    const Run run = buildScript({QStringLiteral("--check"), QStringLiteral("--strict")});
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
@@ -323,6 +334,16 @@ void TextsTest::checkFindsATextApartFromItsSources_data()
         << QStringLiteral("wide") << QStringLiteral("entry wider than the box");
     QTest::newRow("headword twice")
         << QStringLiteral("twice") << QStringLiteral("headword 'Гусь' twice, first at line 1");
+    QTest::newRow("pointer to nothing")
+        << QStringLiteral("pointer")
+        << QStringLiteral("'Голый' points to 'Нагота', which is not an entry with a reading");
+    QTest::newRow("pointer to a pointer")
+        << QStringLiteral("chain")
+        << QStringLiteral("'Голый' points to 'Нагой', which is not an entry with a reading");
+    QTest::newRow("central image twice")
+        << QStringLiteral("central") << QStringLiteral("central.txt:3: 'Гусь' twice");
+    QTest::newRow("central images missing")
+        << QStringLiteral("no central") << QStringLiteral("central.txt");
 }
 
 void TextsTest::checkFindsATextApartFromItsSources()
@@ -354,6 +375,15 @@ void TextsTest::checkFindsATextApartFromItsSources()
                    "Абрикос - мимолётная радость, которая запомнится вам на долгие годы\n");
     else if (change == QLatin1String("twice"))
         writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГусь: гоготать - к ссоре.\n");
+    else if (change == QLatin1String("pointer"))
+        writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГолый: см. Нагота.\n");
+    else if (change == QLatin1String("chain"))
+        writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\nГолый: см. Нагой.\n"
+                                           "Нагой: см. Гусь.\n");
+    else if (change == QLatin1String("central"))
+        writeBytes(dir.filePath("central.txt"), "# central\nГусь\n* Гусь\n");
+    else if (change == QLatin1String("no central"))
+        QVERIFY(QFile::remove(dir.filePath("central.txt")));
 
     const QByteArray before = QFile::exists(text) ? readBytes(text) : QByteArray();
     const Run check =
@@ -413,11 +443,225 @@ void TextsTest::figuresFindWeakPairs()
     writeSources(dir.path());
     writeBytes(dir.filePath("p1.txt"), alphabetical);
     writeBytes(dir.filePath("p4.txt"), capital);
+    // An echo in the capital part fails the run; the figures are printed all the same.
     const Run run = buildScript({dir.path(), QStringLiteral("-o"), dir.filePath("dictionary.txt")});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QCOMPARE(listedUnder(run.output, QStringLiteral("capital part, meanings joined with no dash")),
              undashed);
     QCOMPARE(listedUnder(run.output, QStringLiteral("meanings that echo their image")), echoes);
+}
+
+// Each limit names what breaks it, and prose that only looks like such a fault is left alone. With
+// --strict every limit fails the run.
+void TextsTest::limitsFindFaults_data()
+{
+    QTest::addColumn<QByteArray>("alphabetical"); // empty: the plain sources' own
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("nothing wrong")
+        << QByteArray() << QString() << QByteArray()
+        << QStringLiteral("alphabetical entries with a single pair") << QStringList() << false;
+
+    // "Абажур" is found by its bare headword, "Голый" counts the pairs of the entry it points to.
+    const QByteArray withPointer =
+        "Гусь: видеть - к гостям; гоготать - к спору.\n"
+        "Абажур (бумажный): целый - к тихим вечерам; рваный - к ссоре.\n"
+        "Голый: см. Нагота.\n"
+        "Нагота: на людях - стыд; в бане - покой; у реки - свобода; в поле - простор.\n";
+    QTest::newRow("central images thin or missing")
+        << withPointer << QStringLiteral("central.txt")
+        << QByteArray("# the images people look up most\n* Гусь\nАбажур\nГолый\nЛебедь\n")
+        << QStringLiteral("central images with too few pairs")
+        << QStringList{QStringLiteral("Гусь: 2 of 6 pairs"),
+                       QStringLiteral("Абажур (бумажный): 2 of 4 pairs"),
+                       QStringLiteral("Лебедь: no entry")}
+        << true;
+    QTest::newRow("single pair, pointer beside it")
+        << QByteArray("Гусь: видеть - к гостям.\nГолый: см. Нагота.\n"
+                      "Нагота: на людях - стыд; в бане - покой.\n")
+        << QString() << QByteArray() << QStringLiteral("alphabetical entries with a single pair")
+        << QStringList{QStringLiteral("Гусь")} << true;
+
+    QTest::newRow("echoes of four letters")
+        << QByteArray("Мешок: пустой мешок - к пустым обещаниям; полный - к достатку.\n"
+                      "Море: бурное море - предвещает бурные страсти; тихое - к покою.\n"
+                      "Мумия: мумия ожила - старые страхи оживут; спит - к забвению.\n"
+                      "Мост: переходить мост - перемены в судьбе; ветхий - к риску.\n"
+                      "Ларец: открывать - откроется тайна; пустой - к скуке.\n"
+                      "Грех: совершить - угрызения совести; простить - к миру.\n")
+        << QString() << QByteArray() << QStringLiteral("meanings that echo their image")
+        << QStringList{QStringLiteral("Ларец открывать - откроется тайна"),
+                       QStringLiteral("Мешок пустой мешок - к пустым обещаниям"),
+                       QStringLiteral("Море бурное море - предвещает бурные страсти"),
+                       QStringLiteral("Мумия мумия ожила - старые страхи оживут")}
+        << true;
+
+    QTest::newRow("ё in one place, е in another")
+        << QByteArray() << QStringLiteral("p4.txt")
+        << QByteArray("ЛЕГКОСТЬ - вы дышите свободнее\nПЕРО - лёгкость в словах, всё сказано\n"
+                      "ВЕДРО - все сыты, чем-то и о чём-то\n")
+        << QStringLiteral("words written with ё and without")
+        << QStringList{QStringLiteral("лёгкость / легкость")} << true;
+
+    // Two big entries open their meanings with the same words in the same order; the third
+    // opens three of its seven with "к".
+    const QByteArray bigEntries =
+        "Вода: пить - к миру; лить - сулит покой; нести - обещает встречу; разлить - к хлопотам; "
+        "видеть - говорит о доме; мутная - предупреждает о споре; кипящая - означает жар.\n"
+        "Снег: падает - к тишине; лежит - сулит отдых; тает - обещает весну; грязный - к заботам; "
+        "белый - говорит о чистоте; глубокий - предупреждает о тяжести; мокрый - означает "
+        "слякоть.\n"
+        "Лес: тёмный - к страху; светлый - к радости; густой - к тайне; редкий - сулит простор; "
+        "осенний - обещает урожай; зимний - говорит о покое; горелый - предупреждает о беде.\n";
+    QTest::newRow("big entries alike")
+        << bigEntries << QString() << QByteArray()
+        << QStringLiteral("big entries (7 pairs or more) opening their meanings alike")
+        << QStringList{QStringLiteral(
+               "Вода, Снег: к / сулит / обещает / к / говорит / предупреждает / означает")}
+        << true;
+    QTest::newRow("big entry mostly к")
+        << bigEntries << QString() << QByteArray()
+        << QStringLiteral("big entries with more than a third of their meanings opening with \"к\"")
+        << QStringList{QStringLiteral("Лес: 3 of 7")} << true;
+
+    QTest::newRow("phrase four times, grammar five times")
+        << QByteArray() << QStringLiteral("p3.txt")
+        << QByteArray("Окно в сад - тихий вечер у окна\nОкно в поле - тихий вечер у окна\n"
+                      "Окно во двор - тихий вечер у окна\nОкно на реку - тихий вечер у окна\n"
+                      "Калитка - ясный день в поле, о том, что вы ждёте\n"
+                      "Крыльцо - ясный день в поле, о том, что вы ждёте\n"
+                      "Сени - ясный день в поле, о том, что вы ждёте\n"
+                      "Погреб - о том, что вы ждёте\nЧердак - о том, что вы ждёте\n")
+        << QStringLiteral("phrases of 4 words used more than 3 times")
+        << QStringList{QStringLiteral("\"тихий вечер у окна\" 4 times (short)")} << true;
+
+    QTest::newRow("lunar day leaves out a verb")
+        << QByteArray() << QStringLiteral("p2.txt")
+        << lunarDays({{10, "Такой сон не к беде."},
+                      {15, "День, близкий к полнолунию, ярок."},
+                      {27, "Важны сны о воде: чистая к удаче, мутная к хлопотам."},
+                      {28, "О воде: чистая - к удаче."}})
+        << QStringLiteral("lunar days, a verb left out with no dash")
+        << QStringList{QStringLiteral("day 27: чистая к удаче"),
+                       QStringLiteral("day 27: мутная к хлопотам")}
+        << true;
+
+    QTest::newRow("harm, promises, deceivers")
+        << QByteArray("Затмение: солнечное - к беде с отцом или мужем; лунное - предупреждает о "
+                      "тайных женских интригах.\n"
+                      "Доктор: видеть доктора - больной выздоровеет; звать доктора - к заботе.\n"
+                      "Цыган: гадает вам - обман; пляшет - к празднику.\n"
+                      "Муж: муж болен - предупреждает о его усталости; муж поёт - к миру.\n"
+                      "Мальчик: беременной - обещает рождение сына; играет - к радости.\n")
+        << QStringLiteral("p2.txt")
+        << lunarDays({{5, "Если снилась вода, тело ваше в порядке."},
+                      {6, "Если приснился умерший родственник, вспомните его."}})
+        << QStringLiteral("readings that foretell harm to a named person, promise a recovery or "
+                          "a birth, or cast a people or a sex as deceivers")
+        << QStringList{QStringLiteral(
+                           "a recovery promised: Доктор видеть доктора - больной выздоровеет"),
+                       QStringLiteral(
+                           "harm to a named person: Затмение солнечное - к беде с отцом или мужем"),
+                       QStringLiteral(
+                           "a sex cast as deceivers: Затмение лунное - предупреждает о тайных "
+                           "женских интригах"),
+                       QStringLiteral(
+                           "a birth foretold: Мальчик беременной - обещает рождение сына"),
+                       QStringLiteral("a people cast as deceivers: Цыган гадает вам - обман"),
+                       QStringLiteral("a recovery promised: day 5: тело ваше в порядке.")}
+        << true;
+    QTest::newRow("harm to kin in an omen")
+        << QByteArray() << QStringLiteral("p3.txt")
+        << QByteArray("Хвоинки на полу - покойник в дальней родне\n"
+                      "Цыганский табор - вольная дорога\n")
+        << QStringLiteral("readings that foretell harm to a named person, promise a recovery or "
+                          "a birth, or cast a people or a sex as deceivers")
+        << QStringList{QStringLiteral(
+               "harm to a named person: Хвоинки на полу - покойник в дальней родне")}
+        << true;
+
+    // Of eight readings one may have the tail (0.14 of them, rounded down); of nine, two are one
+    // too many.
+    const QByteArray plainReadings = "АИСТ - добрая весть\nБАНЯ - вы смываете усталость\n"
+                                     "ВЕТЕР - перемены, и вы их ждёте\nГОРА - вам по силам подъём\n"
+                                     "ДОРОГА - ваш путь ясен\nЕЛЬ - покой зимы\n"
+                                     "ЁЛКА - праздник ждёт вас\n";
+    const QString tail = QStringLiteral("АКТЁР - роль, которую вы играете, стала тесной");
+    QTest::newRow("который tail within the share")
+        << QByteArray() << QStringLiteral("p4.txt") << plainReadings + tail.toUtf8() + "\n"
+        << QStringLiteral("capital part, readings with a \"..., который\" tail (of 8)")
+        << QStringList{tail} << false;
+    QTest::newRow("который tails over the share")
+        << QByteArray() << QStringLiteral("p4.txt")
+        << plainReadings + tail.toUtf8() + "\nЖАР - чувство, которое трудно унять\n"
+        << QStringLiteral("capital part, readings with a \"..., который\" tail (of 9)")
+        << QStringList{tail, QStringLiteral("ЖАР - чувство, которое трудно унять")} << true;
+
+    QTest::newRow("orders without вы")
+        << QByteArray() << QStringLiteral("p4.txt")
+        << QByteArray("КЛЕЙ - держитесь за то, что пора отпустить\n"
+                      "ПЕРИЛА - вам нужна опора; держитесь смело\n"
+                      "СПИЧКА - вспышка; гаснет: не спешите\nЗАЩИТА - покой в защите\n")
+        << QStringLiteral("capital part, readings that give orders without \"вы\"")
+        << QStringList{QStringLiteral("КЛЕЙ - держитесь за то, что пора отпустить"),
+                       QStringLiteral("СПИЧКА - вспышка; гаснет: не спешите")}
+        << true;
+}
+
+void TextsTest::limitsFindFaults()
+{
+    QFETCH(QByteArray, alphabetical);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, figure);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, fails);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSources(dir.path());
+    if (!alphabetical.isEmpty())
+        writeBytes(dir.filePath("p1.txt"), alphabetical);
+    if (!file.isEmpty())
+        writeBytes(dir.filePath(file), content);
+    const Run run = buildScript({dir.path(), QStringLiteral("-o"), dir.filePath("dictionary.txt"),
+                                 QStringLiteral("--strict")});
+    QCOMPARE(listedUnder(run.output, figure), expected);
+    QVERIFY2(run.exitCode == (fails ? 1 : 0), qPrintable(run.output));
+    QCOMPARE(run.output.contains(QStringLiteral("error: ") + figure), fails);
+}
+
+// Without --strict a limit fails the run only for the parts it binds; in the others what breaks
+// it is a warning. The single pairs of the alphabetical part warn, an order in the capital part
+// fails.
+void TextsTest::limitsBindOnlyTheirParts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeSources(dir.path());
+    writeBytes(dir.filePath("p1.txt"), "Гусь: видеть - к гостям.\n");
+    const QStringList arguments{dir.path(), QStringLiteral("-o"), dir.filePath("dictionary.txt")};
+
+    Run run = buildScript(arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(
+        run.output.contains(QStringLiteral("warning: alphabetical entries with a single pair")),
+        qPrintable(run.output));
+
+    run = buildScript(arguments + QStringList{QStringLiteral("--strict")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(QStringLiteral("error: alphabetical entries with a single pair")),
+             qPrintable(run.output));
+
+    writeBytes(dir.filePath("p4.txt"), "КЛЕЙ - держитесь за то, что пора отпустить\n");
+    run = buildScript(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(
+                 QStringLiteral("error: capital part, readings that give orders without \"вы\"")),
+             qPrintable(run.output));
 }
 
 void TextsTest::readerIsAddressedAsVy_data()
@@ -502,10 +746,17 @@ void TextsTest::alphabeticalPartIsSortedAndUnique()
     }
 
     static const QRegularExpression entryForm(QStringLiteral("^[^:]+: .+ - .+\\.$"));
+    // "Голый: см. Нагота.": a headword that leads the reader to the entry holding the readings.
+    static const QRegularExpression pointerForm(QStringLiteral("^[^:]+: см\\. ([^.:;]+)\\.$"));
+    QStringList targets;
     QSet<QString> seen;
     QString previous;
     for (const QString &entry : std::as_const(entries)) {
-        QVERIFY2(entryForm.match(entry).hasMatch(), qPrintable(entry));
+        const QRegularExpressionMatch pointer = pointerForm.match(entry);
+        if (pointer.hasMatch())
+            targets << pointer.captured(1);
+        else
+            QVERIFY2(entryForm.match(entry).hasMatch(), qPrintable(entry));
         const QString headword = entry.section(QLatin1Char(':'), 0, 0);
         QVERIFY2(!seen.contains(headword), qPrintable(QStringLiteral("twice: ") + headword));
         seen.insert(headword);
@@ -516,6 +767,8 @@ void TextsTest::alphabeticalPartIsSortedAndUnique()
         previous = headword;
     }
     QCOMPARE(entries.first().section(QLatin1Char(':'), 0, 0), QStringLiteral("Абажур (бумажный)"));
+    for (const QString &target : std::as_const(targets))
+        QVERIFY2(seen.contains(target), qPrintable(QStringLiteral("points to nothing: ") + target));
 }
 
 void TextsTest::lunarDaysAreNumberedOnce()

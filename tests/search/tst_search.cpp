@@ -46,8 +46,13 @@ private slots:
 
     void finds_data();
     void finds();
+    void findsByNumbers_data();
+    void findsByNumbers();
     void marksTheWordsFound_data();
     void marksTheWordsFound();
+    void placeOfTheFirstWordFound_data();
+    void placeOfTheFirstWordFound();
+    void marksAFormWrittenSinceTheLastRead();
     void followsTheFileAsItIsNow();
 
 private:
@@ -105,6 +110,39 @@ void TestSearch::finds_data()
     QTest::newRow("the lucidity degree is no word") << "7 " << QStringList();
 }
 
+// Numbers typed: a number alone is a word, which the dates' numbers and the texts both hold;
+// numbers joined by dots are a date, whose last number may still be typed.
+const QString kNumbers = entry("01.12.2026", "Поздно ночью", "", "Шёл по лесу к лодке.", "") +
+                         entry("05.01.2027", "Поздно ночью", "", "Лес в снегу.", "") +
+                         entry("15.11.2026", "Поздно ночью", "", "Лес и река.", "") +
+                         entry("12.12.2026", "Поздно ночью", "", "На двери число 5.", "");
+
+void TestSearch::findsByNumbers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("dates");
+
+    QTest::newRow("a number without its zero") << "1 " << QStringList{"01.12.2026", "05.01.2027"};
+    QTest::newRow("a number in a date or in a text")
+        << "5 " << QStringList{"05.01.2027", "12.12.2026"};
+    QTest::newRow("a date followed by a word is whole") << "15.1 лес" << QStringList();
+    QTest::newRow("a date still typed") << "лес 15.1" << QStringList{"15.11.2026"};
+    QTest::newRow("day and month being typed") << "5.1" << QStringList{"05.01.2027"};
+    QTest::newRow("a number being typed begins a date's number")
+        << "1.1" << QStringList{"01.12.2026"};
+    QTest::newRow("every date typed must match") << "12.2026 1.12 " << QStringList{"01.12.2026"};
+    QTest::newRow("a comma parts words") << "лес,лодк" << QStringList{"01.12.2026"};
+}
+
+void TestSearch::findsByNumbers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, dates);
+    QVERIFY(writeBytes(path(), cp1251(kNumbers)));
+    search::DiaryIndex index(path());
+    QCOMPARE(datesFound(index, typed), dates);
+}
+
 void TestSearch::finds()
 {
     QFETCH(QString, typed);
@@ -135,6 +173,9 @@ void TestSearch::marksTheWordsFound_data()
     QTest::newRow("long text cut around the first word")
         << QString("слово ").repeated(20) + "лодка" + QString(" слово").repeated(30) << "лодка "
         << "…" + QString("слово ").repeated(5) + "[лодка]" + QString(" слово").repeated(12) + "…";
+    QTest::newRow("cut at a word, not inside one")
+        << QString("дорога ").repeated(10) + "лодка" + QString(" дорога").repeated(5) << "лодка "
+        << "…" + QString("дорога ").repeated(4) + "[лодка]" + QString(" дорога").repeated(5);
     QTest::newRow("only the date matched: the text's beginning") << "Тихий вечер"
                                                                  << "2026 "
                                                                  << "Тихий вечер";
@@ -158,6 +199,64 @@ void TestSearch::marksTheWordsFound()
     const auto found = index.Find(search::ParseQuery(typed));
     QCOMPARE(found.entries.size(), 1);
     QCOMPARE(marked(index.SnippetOf(found.entries[0], found)), snippet);
+}
+
+// Where the editor puts the caret when a result is opened: the first word found, in the first
+// field that holds one, at its place in that field's text.
+void TestSearch::placeOfTheFirstWordFound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("begin");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("time of night") << "поздно " << 0 << 0 << 6;
+    QTest::newRow("second line of the description, after a CR LF") << "лодкой " << 2 << 13 << 6;
+    QTest::newRow("things seen, any form") << "мосты " << 3 << 6 << 4;
+    QTest::newRow("the first field that holds it") << "покой " << 1 << 0 << 5;
+    QTest::newRow("only the date") << "12.2026" << -1 << 0 << 0;
+}
+
+void TestSearch::placeOfTheFirstWordFound()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, field);
+    QFETCH(int, begin);
+    QFETCH(int, length);
+    {
+        TIniFile ini(path());
+        TIniFile::Batch batch(ini);
+        ini.WriteString("01.12.2026", "Сон был", "Поздно ночью");
+        ini.WriteString("01.12.2026", "Ощущения", "Покой");
+        ini.WriteString("01.12.2026", "Описание", "Шёл к реке.\r\nЛодкой правил старик.");
+        ini.WriteString("01.12.2026", "Виденное", "Ёлка, мост, покой");
+        batch.Commit();
+    }
+    search::DiaryIndex index(path());
+    index.Refresh();
+    const auto found = index.Find(search::ParseQuery(typed));
+    QCOMPARE(found.entries.size(), 1);
+    const search::Snippet snippet = index.SnippetOf(found.entries[0], found);
+    QCOMPARE(snippet.field, field);
+    if (field >= 0) {
+        QCOMPARE(snippet.first.begin, begin);
+        QCOMPARE(snippet.first.length, length);
+    }
+}
+
+// The texts shown are read when they are shown: a form written since the index was made is
+// marked all the same.
+void TestSearch::marksAFormWrittenSinceTheLastRead()
+{
+    QVERIFY(writeBytes(path(), cp1251(entry("01.12.2026", "Поздно ночью", "", "Лодка.", ""))));
+    search::DiaryIndex index(path());
+    index.Refresh();
+    const auto found = index.Find(search::ParseQuery(u"лодка "));
+    QCOMPARE(found.entries.size(), 1);
+
+    QVERIFY(
+        writeBytes(path(), cp1251(entry("01.12.2026", "Поздно ночью", "", "Лодкой правил.", ""))));
+    QCOMPARE(marked(index.SnippetOf(found.entries[0], found)), QStringLiteral("[Лодкой] правил."));
 }
 
 // A save or a delete, by this program or another, is what the next search sees.

@@ -23,8 +23,9 @@ QString entry(const QString &date, const QString &degree, const QString &seen = 
 struct Diary {
     explicit Diary(const QString &text)
     {
+        // A text that begins with a byte-order mark is a UTF-8 diary.
         if (!text.isNull())
-            writeBytes(path(), cp1251(text));
+            writeBytes(path(), text.startsWith(QChar(0xFEFF)) ? text.toUtf8() : cp1251(text));
     }
     QString path() const { return dir.filePath(QStringLiteral("Save.vnx")); }
     Figures figures() const
@@ -114,6 +115,13 @@ void TestDiaryStats::monthlyFigures_data()
                entry("04.05.2026", "7,5") + entry("05.05.2026", "") + entry("06.05.2026", "много") +
                entry("07.05.2026", "$A") + entry("08.05.2026", "0") + entry("09.05.2026", " 10 ")
         << 9 << QStringList{"05.2026 9 4.7"} << 0 << 6;
+    QTest::newRow("a degree with blanks, in quotes")
+        << entry("01.05.2026", "\" 7\"") + entry("02.05.2026", "' 3 '") << 2
+        << QStringList{"05.2026 2 5.0"} << 0 << 0;
+    QTest::newRow("digits of other scripts are no degree")
+        << QChar(0xFEFF) + entry("01.05.2026", "\u0667") + entry("02.05.2026", "\uFF17") +
+               entry("03.05.2026", "\u0968") + entry("04.05.2026", "7")
+        << 4 << QStringList{"05.2026 4 7.0"} << 0 << 3;
     QTest::newRow("a month of bad degrees has no average")
         << entry("01.05.2026", "x") + entry("01.06.2026", "3") << 2
         << QStringList{"05.2026 1 -", "06.2026 1 3.0"} << 0 << 1;

@@ -13,6 +13,7 @@ private slots:
     void differentStem_data();
     void differentStem();
     void fold();
+    void common_data();
     void common();
 };
 
@@ -94,13 +95,26 @@ void tst_words::fold()
     QCOMPARE(words::Fold(u"UFO-7"), QStringLiteral("ufo-7"));
 }
 
+void tst_words::common_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("common");
+
+    QTest::newRow("conjunction") << QStringLiteral("и") << true;
+    QTest::newRow("verb of every dream") << QStringLiteral("было") << true;
+    QTest::newRow("pronoun with ё, folded") << words::Fold(u"Её") << true;
+    // The list is folded as the words looked up are: "моё" is written with ё in it.
+    QTest::newRow("ё in the list, е looked up") << QStringLiteral("мое") << true;
+    QTest::newRow("the dream itself") << QStringLiteral("сон") << true;
+    QTest::newRow("a thing seen") << QStringLiteral("лодка") << false;
+    QTest::newRow("another thing seen") << QStringLiteral("мост") << false;
+}
+
 void tst_words::common()
 {
-    QVERIFY(words::IsCommon(u"и"));
-    QVERIFY(words::IsCommon(u"было"));
-    QVERIFY(words::IsCommon(words::Fold(u"Её")));
-    QVERIFY(!words::IsCommon(u"лодка"));
-    QVERIFY(!words::IsCommon(u"мост"));
+    QFETCH(QString, word);
+    QFETCH(bool, common);
+    QCOMPARE(words::IsCommon(word), common);
 }
 
 QTEST_APPLESS_MAIN(tst_words)

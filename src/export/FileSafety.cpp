@@ -1,0 +1,79 @@
+#include "FileSafety.h"
+
+#include "DiaryExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace exporting
+{
+
+namespace
+{
+
+bool statOf(const QString &path, struct stat &st)
+{
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+QString CheckTarget(const QString &path, const QString &diaryPath)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat link {
+    };
+    QString target = absolute;
+    if (::lstat(QFile::encodeName(absolute).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        target = QFileInfo(absolute).canonicalFilePath();
+        if (target.isEmpty())
+            throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
+    }
+    struct stat st {
+    };
+    const bool exists = statOf(target, st);
+    struct stat diary {
+    };
+    const bool sameAsDiary =
+        exists
+            ? statOf(diaryPath, diary) && diary.st_dev == st.st_dev && diary.st_ino == st.st_ino
+            : QDir::cleanPath(target) == QDir::cleanPath(QFileInfo(diaryPath).absoluteFilePath());
+    if (sameAsDiary)
+        throw EExportError(
+            QStringLiteral("%1 — это сам дневник: записать в него нельзя, выберите другой файл")
+                .arg(path));
+    if (exists && !S_ISREG(st.st_mode))
+        throw EExportError(
+            QStringLiteral("%1 — не обычный файл: записать в него нельзя, выберите другой файл")
+                .arg(path));
+    return target;
+}
+
+bool SyncFolderOf(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    int fd = ::open(QFile::encodeName(file.absolutePath()).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folderOpened = fd >= 0;
+    if (!folderOpened)
+        fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = folderOpened ? ::fsync(fd) : ::syncfs(fd);
+    } while (rc != 0 && errno == EINTR);
+    // EINVAL: a file system with no way to sync a folder (some network and FUSE mounts).
+    const bool ok = rc == 0 || (folderOpened && errno == EINVAL);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace exporting

@@ -1,0 +1,341 @@
+#include "Drafts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace inifile
+{
+bool makePrivateFolder(const QString &folder); // IniFile.cpp: as the diary's first save makes it
+}
+
+namespace
+{
+
+const QString kFormat = QStringLiteral("velnora-drafts");
+constexpr int kVersion = 1;
+constexpr int kLockWaitMs = 300;
+
+QString stamp(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject toJson(const Draft &d)
+{
+    return QJsonObject{{QStringLiteral("time"), stamp(d.Time)},
+                       {QStringLiteral("date"), d.Date},
+                       {QStringLiteral("when"), d.When},
+                       {QStringLiteral("feelings"), d.Feelings},
+                       {QStringLiteral("description"), d.Description},
+                       {QStringLiteral("seen"), d.Seen},
+                       {QStringLiteral("interpretation"), d.Interpretation},
+                       {QStringLiteral("degree"), d.Degree}};
+}
+
+// A draft as written, or nothing when the object is not one (a field missing or of another kind).
+std::optional<Draft> fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    Draft d;
+    const std::pair<const char *, QString *> fields[] = {
+        {"date", &d.Date},         {"when", &d.When},
+        {"feelings", &d.Feelings}, {"description", &d.Description},
+        {"seen", &d.Seen},         {"interpretation", &d.Interpretation},
+        {"degree", &d.Degree}};
+    for (const auto &[name, field] : fields) {
+        const QJsonValue v = o.value(QLatin1StringView(name));
+        if (!v.isString())
+            return std::nullopt;
+        *field = v.toString();
+    }
+    d.Time = QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    if (!d.Time.isValid())
+        return std::nullopt;
+    return d;
+}
+
+bool isRunning(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Takes the folder's lock for as long as it lives; gives up waiting after a moment, since a draft
+// written without it is still better than a window that hangs.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const QDeadlineTimer deadline(kLockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets the lock go as well
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    // The new file's name in the folder reaches the disk too.
+    void sync() const
+    {
+        if (m_fd >= 0)
+            ::fsync(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool Draft::SameText(const Draft &o) const
+{
+    return Date == o.Date && When == o.When && Feelings == o.Feelings &&
+           Description == o.Description && Seen == o.Seen && Interpretation == o.Interpretation &&
+           Degree == o.Degree;
+}
+
+struct TDraftFile::Contents {
+    struct Pending {
+        QString copy;
+        qint64 pid = 0;
+        Draft draft;
+    };
+    QList<Pending> pending;
+    QList<Draft> discarded; // newest first
+
+    void setAside(const Draft &d)
+    {
+        discarded.removeIf([&d](const Draft &old) { return old.SameText(d); });
+        discarded.prepend(d);
+    }
+
+    void prune(const QDateTime &now)
+    {
+        const QDateTime oldest = now.addDays(-kMaxAgeDays);
+        std::stable_sort(discarded.begin(), discarded.end(),
+                         [](const Draft &a, const Draft &b) { return a.Time > b.Time; });
+        discarded.removeIf([&oldest](const Draft &d) { return d.Time < oldest; });
+        if (discarded.size() > kKept)
+            discarded.resize(kKept);
+    }
+};
+
+TDraftFile::TDraftFile(const QString &diaryFileName, TIniFile::Folder folder)
+    : m_fileName(FileNameFor(diaryFileName)), m_folder(folder),
+      m_copy(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_pid(QCoreApplication::applicationPid())
+{
+}
+
+QString TDraftFile::FileNameFor(const QString &diaryFileName)
+{
+    return diaryFileName + QStringLiteral(".drafts");
+}
+
+std::optional<TDraftFile::Contents> TDraftFile::read() const
+{
+    // No link is followed and no pipe waited on: only a regular file of the user's own is read.
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional(Contents{}) : std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_size > kMaxBytes)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes)
+        return std::nullopt;
+
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject root = doc.object();
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        root.value(QStringLiteral("format")).toString() != kFormat)
+        return std::nullopt;
+    Contents c;
+    for (const QJsonValue &v : root.value(QStringLiteral("pending")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const std::optional<Draft> d = fromJson(o.value(QStringLiteral("draft")));
+        if (d)
+            c.pending.append({o.value(QStringLiteral("copy")).toString(),
+                              qint64(o.value(QStringLiteral("pid")).toDouble()), *d});
+    }
+    for (const QJsonValue &v : root.value(QStringLiteral("discarded")).toArray()) {
+        if (const std::optional<Draft> d = fromJson(v))
+            c.discarded.append(*d);
+    }
+    return c;
+}
+
+bool TDraftFile::change(const std::function<bool(Contents &)> &edit)
+{
+    const QFileInfo target(m_fileName);
+    const QString folder = target.absolutePath();
+    if (m_folder == TIniFile::Folder::CreatePrivate && !inifile::makePrivateFolder(folder))
+        return false;
+    FolderLock lock(folder);
+    // A file that is not ours to read is not ours to keep either: it gives way to a new one.
+    Contents contents = read().value_or(Contents{});
+    if (!edit(contents))
+        return true;
+
+    const auto serialized = [&contents] {
+        QJsonArray pending;
+        for (const Contents::Pending &p : std::as_const(contents.pending))
+            pending.append(QJsonObject{{QStringLiteral("copy"), p.copy},
+                                       {QStringLiteral("pid"), double(p.pid)},
+                                       {QStringLiteral("draft"), toJson(p.draft)}});
+        QJsonArray discarded;
+        for (const Draft &d : std::as_const(contents.discarded))
+            discarded.append(toJson(d));
+        return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                         {QStringLiteral("version"), kVersion},
+                                         {QStringLiteral("pending"), pending},
+                                         {QStringLiteral("discarded"), discarded}})
+            .toJson(QJsonDocument::Indented);
+    };
+    // A file too big would not be read back: the oldest drafts give way to the new one, and one
+    // that cannot fit at all is not written over the others.
+    QByteArray bytes = serialized();
+    while (bytes.size() > kMaxBytes && !contents.discarded.isEmpty()) {
+        contents.discarded.removeLast();
+        bytes = serialized();
+    }
+    if (bytes.size() > kMaxBytes)
+        return false;
+
+    // QSaveFile would write through a link to wherever it points; a link, a pipe or anything else
+    // that is not a regular file of ours goes first, and the new file takes its place.
+    struct stat st {
+    };
+    const QByteArray path = QFile::encodeName(target.absoluteFilePath());
+    if (::lstat(path.constData(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) &&
+        ::unlink(path.constData()) != 0)
+        return false;
+    QSaveFile file(target.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    lock.sync();
+    return true;
+}
+
+bool TDraftFile::Keep(const Draft &state)
+{
+    if (m_kept && m_kept->SameText(state))
+        return true;
+    const bool kept = change([&](Contents &c) {
+        c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; });
+        c.pending.append({m_copy, m_pid, state});
+        c.prune(state.Time);
+        return true;
+    });
+    if (kept)
+        m_kept = state;
+    return kept;
+}
+
+bool TDraftFile::EndPending()
+{
+    if (!m_kept)
+        return true;
+    const bool ended = change([this](Contents &c) {
+        return c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; }) >
+               0;
+    });
+    if (ended)
+        m_kept.reset();
+    return ended;
+}
+
+bool TDraftFile::SetAside(const Draft &state)
+{
+    const bool done = change([&](Contents &c) {
+        c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; });
+        c.setAside(state);
+        c.prune(state.Time);
+        return true;
+    });
+    if (done)
+        m_kept.reset();
+    return done;
+}
+
+int TDraftFile::TakeOverLeftBehind(const QDateTime &now)
+{
+    // Looked at first without the lock: a start-up with nothing left behind writes nothing, and
+    // makes no folder.
+    const std::optional<Contents> found = read();
+    if (!found || std::none_of(found->pending.begin(), found->pending.end(),
+                               [this](const Contents::Pending &p) {
+                                   return p.copy != m_copy && !isRunning(p.pid);
+                               }))
+        return 0;
+    int taken = 0;
+    change([&](Contents &c) {
+        for (const Contents::Pending &p : std::as_const(c.pending)) {
+            if (p.copy != m_copy && !isRunning(p.pid)) {
+                c.setAside(p.draft);
+                ++taken;
+            }
+        }
+        c.pending.removeIf(
+            [this](const Contents::Pending &p) { return p.copy != m_copy && !isRunning(p.pid); });
+        c.prune(now);
+        return taken > 0;
+    });
+    return taken;
+}
+
+QList<Draft> TDraftFile::Recent(const QDateTime &now) const
+{
+    Contents c = read().value_or(Contents{});
+    for (const Contents::Pending &p : std::as_const(c.pending)) {
+        if (p.copy != m_copy)
+            c.discarded.append(p.draft);
+    }
+    c.prune(now);
+    return c.discarded;
+}

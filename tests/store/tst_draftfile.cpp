@@ -1,0 +1,291 @@
+// The drafts of unsaved text beside the diary: kept, set aside, taken over after a crash, and the
+// file's place defended against what should not be there.
+#include "DiaryBytes.h"
+#include "store/Drafts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QDateTime kNow(QDate(2026, 12, 11), QTime(6, 10), Qt::UTC);
+
+Draft draft(const QString &description, const QDateTime &time = kNow)
+{
+    Draft d;
+    d.Time = time;
+    d.Date = QStringLiteral("11.12.2026");
+    d.When = QStringLiteral("Перед пробуждением утром");
+    d.Feelings = QStringLiteral("Тревога");
+    d.Description = description;
+    d.Seen = QStringLiteral("Мост");
+    d.Interpretation = QString();
+    d.Degree = QStringLiteral("4");
+    return d;
+}
+
+QStringList descriptions(const QList<Draft> &drafts)
+{
+    QStringList list;
+    for (const Draft &d : drafts)
+        list.append(d.Description);
+    return list;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Rewrites the file's pending drafts as left by a program with this process number.
+void setPendingPid(const QString &fileName, qint64 pid)
+{
+    QJsonObject root = QJsonDocument::fromJson(readBytes(fileName)).object();
+    QJsonArray pending = root.value("pending").toArray();
+    for (auto &&p : pending) {
+        QJsonObject o = p.toObject();
+        o["pid"] = double(pid);
+        p = o;
+    }
+    root["pending"] = pending;
+    writeBytes(fileName, QJsonDocument(root).toJson());
+}
+
+// Far above any process number the system hands out: no such program is running.
+constexpr qint64 kGonePid = 0x7ffffff0;
+
+} // namespace
+
+class TestDraftFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textComesBackExactlyAsKept();
+    void pendingIsSetAsideAndEndedByASave();
+    void newestFirstOldAndSurplusDropped();
+    void leftBehindByAGoneProgramIsTakenOver();
+    void twoCopiesKeepBoth();
+    void fileIsPrivateAndFolderMadeLikeTheDiarys();
+    void whatIsInTheFilesPlaceIsNeverFollowed_data();
+    void whatIsInTheFilesPlaceIsNeverFollowed();
+    void aFolderInTheFilesPlaceFailsQuietly();
+};
+
+void TestDraftFile::textComesBackExactlyAsKept()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    Draft d = draft(QStringLiteral("  Лес\r\nРека \"в кавычках\" \\n \u0098 луна 🌙\tи\u00a0всё  "));
+    d.Date = QStringLiteral(" 11.12.2026 (2) ");
+    d.When = QStringLiteral("своё время");
+    d.Degree = QStringLiteral("много");
+    TDraftFile mine(diary);
+    QVERIFY(mine.SetAside(d));
+    const QList<Draft> recent = TDraftFile(diary).Recent(kNow);
+    QCOMPARE(recent.size(), 1);
+    QVERIFY(recent[0].SameText(d));
+    QCOMPARE(recent[0].Description, d.Description);
+    QCOMPARE(recent[0].Date, d.Date);
+    QCOMPARE(recent[0].Time, kNow);
+    QVERIFY(!QFile::exists(diary)); // drafts never make or touch the diary
+}
+
+void TestDraftFile::pendingIsSetAsideAndEndedByASave()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    TDraftFile mine(diary);
+    TDraftFile other(diary);
+
+    QVERIFY(mine.Keep(draft("первый")));
+    QVERIFY(mine.Keep(draft("первый, дописанный")));
+    // Another copy sees what this one holds; this one does not offer its own editor's text.
+    QCOMPARE(descriptions(other.Recent(kNow)), QStringList{"первый, дописанный"});
+    QCOMPARE(descriptions(mine.Recent(kNow)), QStringList());
+
+    QVERIFY(mine.SetAside(draft("первый, дописанный")));
+    QCOMPARE(descriptions(mine.Recent(kNow)), QStringList{"первый, дописанный"});
+    QCOMPARE(descriptions(other.Recent(kNow)), QStringList{"первый, дописанный"});
+
+    // Saved: the pending draft ends and nothing new is listed.
+    QVERIFY(mine.Keep(draft("второй")));
+    QVERIFY(mine.EndPending());
+    QCOMPARE(descriptions(other.Recent(kNow)), QStringList{"первый, дописанный"});
+}
+
+void TestDraftFile::newestFirstOldAndSurplusDropped()
+{
+    QTemporaryDir dir;
+    TDraftFile drafts(dir.filePath("Save.vnx"));
+    QVERIFY(drafts.SetAside(draft("давний", kNow.addDays(-TDraftFile::kMaxAgeDays - 1))));
+    QVERIFY(drafts.SetAside(draft("недавний", kNow.addDays(-TDraftFile::kMaxAgeDays + 1))));
+    QCOMPARE(descriptions(drafts.Recent(kNow)), QStringList{"недавний"});
+
+    for (int i = 0; i < TDraftFile::kKept + 5; ++i)
+        QVERIFY(drafts.SetAside(draft(QString::number(i), kNow.addSecs(i))));
+    // The same text set aside again is listed once, at the top.
+    QVERIFY(drafts.SetAside(draft("3", kNow.addSecs(100))));
+    const QStringList listed = descriptions(drafts.Recent(kNow));
+    QCOMPARE(listed.size(), TDraftFile::kKept);
+    QCOMPARE(listed.mid(0, 3), (QStringList{"3", "54", "53"}));
+    QCOMPARE(listed.count("3"), 1);
+    QVERIFY(!listed.contains("4"));
+    QVERIFY(!listed.contains("недавний"));
+}
+
+void TestDraftFile::leftBehindByAGoneProgramIsTakenOver()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    {
+        TDraftFile crashed(diary);
+        QVERIFY(crashed.Keep(draft("до сбоя", kNow.addSecs(-60))));
+    }
+    // Another copy still running (this very process) keeps its draft pending.
+    TDraftFile fresh(diary);
+    QCOMPARE(fresh.TakeOverLeftBehind(kNow), 0);
+
+    setPendingPid(TDraftFile::FileNameFor(diary), kGonePid);
+    QCOMPARE(fresh.TakeOverLeftBehind(kNow), 1);
+    QCOMPARE(fresh.TakeOverLeftBehind(kNow), 0);
+    const QList<Draft> recent = fresh.Recent(kNow);
+    QCOMPARE(descriptions(recent), QStringList{"до сбоя"});
+    QCOMPARE(recent[0].Time, kNow.addSecs(-60)); // when it was last typed
+    const QJsonObject root =
+        QJsonDocument::fromJson(readBytes(TDraftFile::FileNameFor(diary))).object();
+    QVERIFY(root.value("pending").toArray().isEmpty());
+}
+
+void TestDraftFile::twoCopiesKeepBoth()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    TDraftFile first(diary);
+    TDraftFile second(diary);
+    QVERIFY(first.Keep(draft("в первом окне")));
+    QVERIFY(second.Keep(draft("во втором окне")));
+    QVERIFY(first.SetAside(draft("отложенный")));
+    QCOMPARE(descriptions(TDraftFile(diary).Recent(kNow)),
+             (QStringList{"отложенный", "во втором окне"}));
+}
+
+void TestDraftFile::fileIsPrivateAndFolderMadeLikeTheDiarys()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("share/velnora");
+    const QString diary = folder + "/Save.vnx";
+    ::umask(022);
+    TDraftFile drafts(diary, TIniFile::Folder::CreatePrivate);
+    QVERIFY(drafts.Keep(draft("сон")));
+    QCOMPARE(drafts.FileName(), folder + "/Save.vnx.drafts");
+    QCOMPARE(modeOf(drafts.FileName()) & 07777, mode_t(0600));
+    QCOMPARE(modeOf(folder) & 07777, mode_t(0700));
+    QCOMPARE(modeOf(dir.filePath("share")) & 07777, mode_t(0700));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"Save.vnx.drafts"});
+
+    // A file of ours that someone opened up is private again after the next change.
+    QVERIFY(QFile::setPermissions(drafts.FileName(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(drafts.SetAside(draft("сон")));
+    QCOMPARE(modeOf(drafts.FileName()) & 07777, mode_t(0600));
+
+    // Without CreatePrivate a missing folder is not made, and nothing is kept.
+    TDraftFile nowhere(dir.filePath("missing/Save.vnx"));
+    QVERIFY(!nowhere.Keep(draft("сон")));
+    QVERIFY(!QFile::exists(dir.filePath("missing")));
+}
+
+void TestDraftFile::whatIsInTheFilesPlaceIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("not ours in form") << "other format";
+    QTest::newRow("fields of the wrong kind") << "wrong kinds";
+    QTest::newRow("link to a file elsewhere") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("pipe with no writer") << "fifo";
+    QTest::newRow("bigger than drafts ever are") << "huge";
+    QTest::newRow("another user's file") << "others";
+}
+
+void TestDraftFile::whatIsInTheFilesPlaceIsNeverFollowed()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString diary = dir.filePath("Save.vnx");
+    const QString path = TDraftFile::FileNameFor(diary);
+    const QString target = elsewhere.filePath("target");
+    const QByteArray targetBytes = "{\"format\":\"velnora-drafts\",\"discarded\":[]}";
+    writeBytes(target, targetBytes);
+    {
+        TDraftFile earlier(diary);
+        QVERIFY(earlier.SetAside(draft("прежний")));
+    }
+    const QByteArray whole = readBytes(path);
+    QFile::remove(path);
+
+    const QByteArray path8 = QFile::encodeName(path);
+    if (kind == "truncated") {
+        writeBytes(path, whole.left(whole.size() / 2));
+    } else if (kind == "other format") {
+        writeBytes(path, "{\"discarded\":[{\"description\":\"чужое\"}]}");
+    } else if (kind == "wrong kinds") {
+        QByteArray bent = whole;
+        bent.replace("\"degree\": \"4\"", "\"degree\": 4");
+        QVERIFY(bent != whole);
+        writeBytes(path, bent);
+    } else if (kind == "link") {
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(elsewhere.filePath("nothing"), path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path8.constData(), 0600), 0);
+    } else if (kind == "huge") {
+        writeBytes(path, whole);
+        QVERIFY(QFile::resize(path, TDraftFile::kMaxBytes + 1));
+    } else if (kind == "others") {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        writeBytes(path, whole);
+        QCOMPARE(::chown(path8.constData(), 65534, 65534), 0);
+    }
+
+    TDraftFile drafts(diary);
+    // Nothing of it is offered (a damaged draft is not half a draft), and nothing hangs.
+    QCOMPARE(descriptions(drafts.Recent(kNow)), QStringList());
+
+    // The next draft takes the place: a regular file of ours, the link's target untouched.
+    QVERIFY(drafts.SetAside(draft("новый")));
+    QCOMPARE(modeOf(path) & S_IFMT, mode_t(S_IFREG));
+    QCOMPARE(modeOf(path) & 07777, mode_t(0600));
+    QCOMPARE(descriptions(TDraftFile(diary).Recent(kNow)), QStringList{"новый"});
+    QCOMPARE(readBytes(target), targetBytes);
+    QVERIFY(!QFile::exists(elsewhere.filePath("nothing")));
+}
+
+void TestDraftFile::aFolderInTheFilesPlaceFailsQuietly()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    QVERIFY(QDir().mkpath(TDraftFile::FileNameFor(diary) + "/inside"));
+    TDraftFile drafts(diary);
+    QVERIFY(drafts.Recent(kNow).isEmpty());
+    QVERIFY(!drafts.SetAside(draft("сон")));
+    QVERIFY(!drafts.Keep(draft("сон")));
+    QVERIFY(QFileInfo(TDraftFile::FileNameFor(diary) + "/inside").isDir());
+}
+
+QTEST_GUILESS_MAIN(TestDraftFile)
+#include "tst_draftfile.moc"
