@@ -1,7 +1,6 @@
 #include "StatisticsWindow.h"
 
 #include "rtl/Forms.h"
-#include "rtl/SysUtils.h"
 
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -358,14 +357,4 @@ void TStatisticsWindow::ShowSeenMostOften(const stats::Figures &figures)
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-}
-
-void ShowStatistics(const TIniFile &diary)
-{
-    ShowForm(
-        StatisticsWindow, [] { return MakeForm<TStatisticsWindow>(); },
-        [&diary](TStatisticsWindow &window) {
-            window.ShowFigures(
-                stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale())));
-        });
 }

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-class TIniFile;
-
 // The diary as charts: entries and lucidity by month, the time of night, the things seen most
 // often. The window only shows figures; it reads and writes nothing itself. Closing it only
 // hides it.
@@ -36,7 +34,3 @@ private:
 };
 
 extern TStatisticsWindow *StatisticsWindow;
-
-// Opens the statistics window on the diary as it is now, creating the window the first time
-// only; a window already open is brought to the front with its figures read again.
-void ShowStatistics(const TIniFile &diary);

@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
+#include "AppDreamBook.h"
+
 #include "DictionaryFinder.h"
 #include "DraftsWindow.h"
 #include "DreamBookLookUp.h"
 #include "ExportDialog.h"
 #include "InterpretationWindow.h"
 #include "SearchWindow.h"
-#include "StatisticsWindow.h"
+#include "StatisticsModule.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "rtl/Dialogs.h"
@@ -419,7 +421,13 @@ void TForm1::LookUpInDreamBook(const QString &words)
 
 void TForm1::StatisticsClick()
 {
-    ShowStatistics(*DiaryFile);
+    // The diary is read afresh each time, here; the module only draws what it is given.
+    const TIniFile &diary = *DiaryFile;
+    LoadStatistics().ShowStatistics([&diary] {
+        // Each thing seen most often by the dream book's word for it: "лодка", not "лодку".
+        return stats::Compute(diary, stats::DateReader(ShortDateFormat(), QLocale()),
+                              stats::kTopSeen, DictionaryForm);
+    });
 }
 
 Draft TForm1::EditorState(const QString &date) const

@@ -136,6 +136,8 @@ def main():
         # A copy in a folder of our own keeps its diary beside it, away from the build.
         program = os.path.join(home, "velnora")
         shutil.copy(sys.argv[1], program)
+        for module in sys.argv[2:]:  # the statistics, beside the program as in the build tree
+            shutil.copy(module, home)
         with s.Session(program, home) as session:
             check(session, MAIN_WINDOW, "main window")
             for start, description in STATUS_PANELS:

@@ -64,6 +64,9 @@ const QString kDiary = seenEntry("30.11.2025", "Поздно ночью", "Ло�
 
 } // namespace
 
+// The statistics window linked in, where the program loads it as a module.
+Q_IMPORT_PLUGIN(TStatisticsPlugin)
+
 class TestStatistics : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,9 @@
 #include <new>
 #include <stdexcept>
 
+// The statistics window linked in, where the program loads it as a module.
+Q_IMPORT_PLUGIN(TStatisticsPlugin)
+
 class TestWindows : public QObject
 {
     Q_OBJECT

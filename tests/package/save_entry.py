@@ -1,5 +1,6 @@
-"""Saves an entry in the installed program through the accessibility bus, as its user, and finds
-it in the user's data folder. Runs under a private session bus, with HOME set to a fresh folder.
+"""Saves an entry in the installed program through the accessibility bus, as its user, finds
+it in the user's data folder and opens the statistics. Runs under a private session bus, with HOME
+set to a fresh folder.
 
 Usage: dbus-run-session -- python3 save_entry.py /usr/bin/velnora
 """
@@ -24,6 +25,9 @@ def main():
         session.press("Сохранить")
         s.wait_for("the entry in " + diary, lambda: os.path.exists(diary)
                    and b"\xce\xef\xe8\xf1\xe0\xed\xe8\xe5" in open(diary, "rb").read())
+        # The charts come in a module of their own, installed in the program's library folder.
+        session.press("Статистика")
+        s.wait_for("the statistics window", lambda: session.find("filler", "Статистика"))
     content = open(diary, "rb").read().decode("cp1251")
     for line in ("Описание=Шёл по мосту\r\n", "Трактовка=К переменам\r\n", "Степень ОС=0\r\n"):
         if line not in content:
