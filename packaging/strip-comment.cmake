@@ -2,7 +2,7 @@
 # removes the compiler's version string from both, as Debian's dh_strip does.
 find_program(OBJCOPY objcopy REQUIRED)
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/velnora"
-     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/velnora/modules/*.so")
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*velnora_statistics.so")
 foreach(program ${programs})
     execute_process(COMMAND ${OBJCOPY} --remove-section=.comment ${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
