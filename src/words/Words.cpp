@@ -2,24 +2,63 @@
 
 #include <libstemmer.h>
 
+#include <QLibrary>
 #include <QSet>
 
 #include <memory>
+#include <type_traits>
 
 namespace words
 {
 namespace
 {
 
+// The Snowball library is opened the first time a word is stemmed rather than when the program
+// starts: most starts of the diary only show an entry, and its tables are large enough to slow
+// every start down. Without it, words are compared folded, unstemmed.
+struct Snowball {
+    decltype(&sb_stemmer_new) create = nullptr;
+    decltype(&sb_stemmer_delete) destroy = nullptr;
+    decltype(&sb_stemmer_stem) stem = nullptr;
+    decltype(&sb_stemmer_length) length = nullptr;
+
+    Snowball()
+    {
+        QLibrary library(QStringLiteral(VELNORA_STEMMER_NAME),
+                         QStringLiteral(VELNORA_STEMMER_VERSION));
+        if (!library.load()) {
+            qWarning("Words are compared without their endings: %s",
+                     qUtf8Printable(library.errorString()));
+            return;
+        }
+        // Resolved together: a library that lacks one is not used at all. It stays loaded for
+        // as long as the program runs.
+        const auto find = [&library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                library.resolve(name));
+            return function != nullptr;
+        };
+        if (!(find(create, "sb_stemmer_new") && find(destroy, "sb_stemmer_delete") &&
+              find(stem, "sb_stemmer_stem") && find(length, "sb_stemmer_length")))
+            create = nullptr;
+    }
+};
+
+const Snowball &snowball()
+{
+    static const Snowball library;
+    return library;
+}
+
 struct StemmerDeleter {
-    void operator()(sb_stemmer *s) const { sb_stemmer_delete(s); }
+    void operator()(sb_stemmer *s) const { snowball().destroy(s); }
 };
 
 // The stemmer keeps its working buffers between calls; one per thread.
 sb_stemmer *russian()
 {
     thread_local std::unique_ptr<sb_stemmer, StemmerDeleter> stemmer(
-        sb_stemmer_new("russian", "UTF_8"));
+        snowball().create ? snowball().create("russian", "UTF_8") : nullptr);
     return stemmer.get();
 }
 
@@ -55,11 +94,11 @@ QString Stem(QStringView word)
     if (!stemmer || !hasCyrillic(folded))
         return folded;
     const QByteArray utf8 = folded.toUtf8();
-    const sb_symbol *stem = sb_stemmer_stem(
+    const sb_symbol *stem = snowball().stem(
         stemmer, reinterpret_cast<const sb_symbol *>(utf8.constData()), int(utf8.size()));
     if (!stem)
         return folded;
-    return QString::fromUtf8(reinterpret_cast<const char *>(stem), sb_stemmer_length(stemmer));
+    return QString::fromUtf8(reinterpret_cast<const char *>(stem), snowball().length(stemmer));
 }
 
 bool IsCommon(QStringView folded)

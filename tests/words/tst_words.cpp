@@ -1,11 +1,13 @@
 #include "words/Words.h"
 
+#include <QFile>
 #include <QTest>
 
 class tst_words : public QObject
 {
     Q_OBJECT
 private slots:
+    void stemmerOpenedWithTheFirstStem();
     void split_data();
     void split();
     void sameStem_data();
@@ -16,6 +18,20 @@ private slots:
     void common_data();
     void common();
 };
+
+// The Snowball library is not part of a start of the program: it comes in with the first word
+// stemmed, and stems as it always did.
+void tst_words::stemmerOpenedWithTheFirstStem()
+{
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
+    QVERIFY(mapped().contains("libQt6Core")); // the list is read at all
+    QVERIFY(!mapped().contains("libstemmer"));
+    QCOMPARE(words::Stem(u"Лодку"), words::Stem(u"лодка"));
+    QVERIFY(mapped().contains("libstemmer"));
+}
 
 void tst_words::split_data()
 {
