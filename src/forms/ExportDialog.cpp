@@ -1,5 +1,6 @@
 #include "ExportDialog.h"
 
+#include "PrintingModule.h"
 #include "export/Backup.h"
 #include "export/DiaryPages.h"
 #include "rtl/Dialogs.h"
@@ -9,8 +10,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -152,6 +151,8 @@ void ExportDiary(QWidget *parent, const TIniFile &diary)
 
 void PrintDiary(QWidget *parent, const TIniFile &diary, const exporting::Entry &editorEntry)
 {
+    // Asked for before the dialog, so that a missing module is said before the user has chosen.
+    PrintingModule &printing = LoadPrinting();
     TExportDialog dialog(TExportDialog::Purpose::Print, Date(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -162,15 +163,10 @@ void PrintDiary(QWidget *parent, const TIniFile &diary, const exporting::Entry &
     const exporting::Heading heading = exporting::MakeHeading(
         entries.size(), dialog.EditorEntry() ? exporting::Selection{} : selection,
         ShortDateFormat(), QLocale());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(18, 15, 18, 10), QPageLayout::Millimeter);
-    printer.setDocName(heading.title);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setObjectName(QStringLiteral("PrintPreview"));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&](QPrinter *to) { exporting::PaintPages(*to, heading, entries); });
-    preview.exec();
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 10),
+                         QPageLayout::Millimeter);
+    printing.Preview(parent, heading.title, a4,
+                     [&](QPagedPaintDevice &to) { exporting::PaintPages(to, heading, entries); });
 }
 
 void BackUpDiary(QWidget *parent, const QString &diaryPath)

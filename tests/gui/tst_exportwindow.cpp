@@ -88,6 +88,9 @@ const QByteArray kDiary =
 
 } // namespace
 
+// Printing linked in, where the program loads it as a module.
+Q_IMPORT_PLUGIN(TPrintingPlugin)
+
 class TestExportWindow : public QObject
 {
     Q_OBJECT

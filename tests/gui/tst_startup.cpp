@@ -1,6 +1,8 @@
 #include "GuiTest.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 
 namespace
 {
@@ -29,8 +31,12 @@ class TestStartup : public QObject
 private slots:
     void cleanup();
 
-    void aMissingStatisticsModuleIsSaidSo();
+    void notLoadedAtStart_data();
+    void notLoadedAtStart();
+    void aMissingModuleIsSaidSo_data();
+    void aMissingModuleIsSaidSo();
     void chartsAreLoadedOnlyWithTheStatistics();
+    void printSupportIsLoadedOnlyWithPrinting();
 };
 
 void TestStartup::cleanup()
@@ -38,22 +44,66 @@ void TestStartup::cleanup()
     verifyNoStrayWindows();
 }
 
+// Libraries the first paint of the main window has no use for: the window is up, painted, and
+// what waits for it to be on screen (the dictionary) has run, and still none of them is loaded.
+void TestStartup::notLoadedAtStart_data()
+{
+    QTest::addColumn<QByteArray>("library");
+
+    QTest::newRow("Qt Charts, for the statistics") << QByteArray("libQt6Charts");
+    QTest::newRow("the statistics module") << QByteArray("velnora_statistics.so");
+    QTest::newRow("Qt Print Support, for printing") << QByteArray("libQt6PrintSupport");
+    QTest::newRow("the printing module") << QByteArray("velnora_printing.so");
+    QTest::newRow("Snowball, for search and statistics") << QByteArray("libstemmer");
+}
+
+void TestStartup::notLoadedAtStart()
+{
+    QFETCH(QByteArray, library);
+    FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2") +
+                         entryText("11.12.2026", "Поздно ночью", "Река", "4")));
+    f.open();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QTRY_VERIFY(!f.memo(5)->document()->isEmpty());
+    QCOMPARE(f.memo(2)->Text(), "Река"); // today's entry, in the editor
+    QVERIFY2(!mappedFiles().contains(library), library + " loaded at start");
+    f.form->close();
+}
+
 // Nowhere to load the module from (the test's folder holds none, and its library paths are
 // Qt's own): the user is told, the main window carries on, and the next attempt tries again.
-void TestStartup::aMissingStatisticsModuleIsSaidSo()
+void TestStartup::aMissingModuleIsSaidSo_data()
 {
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("library");
+
+    QTest::newRow("statistics") << QByteArray("StatisticsAction")
+                                << "Статистика недоступна: нет файла velnora_statistics.so."
+                                << QByteArray("libQt6Charts");
+    QTest::newRow("printing") << QByteArray("PrintAction")
+                              << "Печать недоступна: нет файла velnora_printing.so."
+                              << QByteArray("libQt6PrintSupport");
+}
+
+void TestStartup::aMissingModuleIsSaidSo()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, library);
     FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2")));
     f.open();
     for (int attempt = 0; attempt < 2; ++attempt) {
         BoxAnswerer answer;
-        f.trigger("StatisticsAction");
+        f.trigger(action.constData());
         QVERIFY(answer.seen);
         QCOMPARE(answer.seen->title, "Velnora");
         QCOMPARE(answer.seen->icon, QMessageBox::Critical);
-        QCOMPARE(answer.seen->text, "Статистика недоступна: нет файла velnora_statistics.so.");
+        QCOMPARE(answer.seen->text, message);
     }
-    QVERIFY(!topLevel("StatisticsWindow"));
-    QVERIFY(!mappedFiles().contains("libQt6Charts"));
+    for (QWidget *w : QApplication::topLevelWidgets()) // nothing opened but the main window
+        QVERIFY2(w == f.form.get() || !w->isVisible(), qPrintable(w->objectName()));
+    QVERIFY(!mappedFiles().contains(library));
     QVERIFY(f.form->isVisible());
     f.form->close();
 }
@@ -90,6 +140,39 @@ void TestStartup::chartsAreLoadedOnlyWithTheStatistics()
     QVERIFY(statistics->isVisible());
     QCOMPARE(statistics->findChild<QLabel *>("Label3")->text(), "записей: 1");
     statistics->hide();
+    f.form->close();
+}
+
+// The print command loads the module, and Qt Print Support with it, and shows Qt's preview of the
+// entry; before that, neither is in the program.
+void TestStartup::printSupportIsLoadedOnlyWithPrinting()
+{
+    FormFixture f(cp1251(entryText("11.12.2026", "Поздно ночью", "Река", "4")));
+    f.open();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QVERIFY2(!mappedFiles().contains("libQt6PrintSupport"), "Qt Print Support loaded at start");
+
+    QCoreApplication::addLibraryPath(QStringLiteral(PRINTING_MODULE_DIR));
+    // The print dialog is answered with its button, the preview noted and closed. The test does
+    // not link Qt Print Support: the preview is known by its class's name.
+    QStringList seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&seen] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        seen.append(QString::fromLatin1(modal->metaObject()->className()));
+        if (auto *buttons = modal->findChild<QDialogButtonBox *>("Buttons"))
+            buttons->button(QDialogButtonBox::Ok)->click();
+        else
+            qobject_cast<QDialog *>(modal)->reject();
+    });
+    answer.start(10);
+    f.trigger("PrintAction");
+    answer.stop();
+    QCOMPARE(seen, (QStringList{"TExportDialog", "QPrintPreviewDialog"}));
+    QVERIFY(mappedFiles().contains("/velnora_printing.so"));
+    QVERIFY(mappedFiles().contains("libQt6PrintSupport"));
     f.form->close();
 }
 
