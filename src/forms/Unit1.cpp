@@ -223,7 +223,14 @@ void TForm1::FormCreate()
     // into the editor by itself.
     if (Drafts->TakeOverLeftBehind(now()) > 0)
         ShowNoteFor(StatusBar1, 1, kUnsavedNote, kNoteShown);
-    ReadDates();
+    // The date list is out of sight until opened, and the count of entries waits for the clock's
+    // first tick: the list is made just after the window shows, or as soon as the user reaches
+    // for it, whichever comes first.
+    ComboBox1->SetItemsSoon([] {
+        QStringList dates;
+        Guarded([&dates] { DiaryFile->ReadSections(dates); });
+        return dates;
+    });
 }
 
 void TForm1::FormResize()
@@ -288,6 +295,7 @@ void TForm1::TrackBar1Change()
 
 void TForm1::Timer1Timer()
 {
+    ComboBox1->TakeItemsNow();
     StatusBar1->SetPanelText(0, QStringLiteral("Записей - ") + IntToStr(ComboBox1->count()));
     StatusBar1->SetPanelText(2, TimeToStr(Time()));
 }

@@ -10,10 +10,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
 {
-    setEditable(true);
+    // Editable from the start. Given its typing line this way, the box makes its list only when
+    // the list first opens; setEditable would make it at once, at a cost to every window with a
+    // box in it before the window can show.
+    setLineEdit(new QLineEdit(this));
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr); // our own completion below; Qt's would not count as picking
     // Qt picks the item that matches the box's text whenever the text is finished with: on Enter,
@@ -40,6 +44,7 @@ void TComboBox::SetText(const QString &text)
 
 void TComboBox::SetItems(const QStringList &items)
 {
+    m_itemsWaiting = nullptr;
     const QString text = currentText();
     {
         const QSignalBlocker blocker(this);
@@ -48,6 +53,34 @@ void TComboBox::SetItems(const QStringList &items)
     }
     m_itemIndex = -1;
     setEditText(text);
+}
+
+void TComboBox::SetItemsSoon(std::function<QStringList()> items)
+{
+    const bool queued = bool(m_itemsWaiting);
+    m_itemsWaiting = std::move(items);
+    if (!queued)
+        QMetaObject::invokeMethod(this, &TComboBox::TakeItemsNow, Qt::QueuedConnection);
+}
+
+void TComboBox::TakeItemsNow()
+{
+    const std::function<QStringList()> items = std::exchange(m_itemsWaiting, nullptr);
+    if (!items)
+        return;
+    // The list comes in behind the user's back, maybe on the very key they pressed: the typing
+    // line keeps its caret and selection as well as its text.
+    QLineEdit *edit = lineEdit();
+    const int caret = edit->cursorPosition();
+    const int start = edit->selectionStart();
+    const int length = int(edit->selectedText().size());
+    SetItems(items());
+    if (length == 0)
+        edit->setCursorPosition(caret);
+    else if (caret == start)
+        edit->setSelection(start + length, -length);
+    else
+        edit->setSelection(start, length);
 }
 
 void TComboBox::Pick(int row)
@@ -61,6 +94,7 @@ void TComboBox::showPopup()
 {
     m_beforePick = currentText();
     emit DropDown();
+    TakeItemsNow(); // unless the list was just made afresh
     QComboBox::showPopup();
 }
 
@@ -69,6 +103,7 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    TakeItemsNow(); // the keys that complete or move along the list see all of it
     m_beforePick = currentText();
     QComboBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
@@ -79,6 +114,7 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
 
 void TComboBox::wheelEvent(QWheelEvent *event)
 {
+    TakeItemsNow();
     m_beforePick = currentText();
     QComboBox::wheelEvent(event);
 }

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <functional>
+
 // A drop-down box that the user may type into. Typed text completes from the list: the first
 // item it begins (letter case ignored) fills the box with the rest selected, and choosing an
 // item this way counts as picking it, as a mouse click or an arrow key does. The list never opens
@@ -20,6 +22,14 @@ public:
 
     // Replaces the list, keeping the text in the box and picking nothing.
     void SetItems(const QStringList &items);
+
+    // Replaces the list with what `items` gives, in the next turn of the event loop, so that a
+    // window can show before a long list is made. The list is made at once instead whenever it
+    // is reached for before that: a key or the wheel in the box, the list opening, or
+    // TakeItemsNow(). A SetItems meanwhile makes the wait moot.
+    void SetItemsSoon(std::function<QStringList()> items);
+    // Makes a list that SetItemsSoon left waiting; nothing when none waits.
+    void TakeItemsNow();
 
     // The item picked last, or -1 once the text was typed past or edited away.
     int ItemIndex() const { return m_itemIndex; }
@@ -48,6 +58,7 @@ private:
 
     int m_itemIndex = -1;
     QString m_beforePick;
+    std::function<QStringList()> m_itemsWaiting;
 };
 
 // A multi-line text box. Its text is the lines joined by CR LF, as diary files keep them; every

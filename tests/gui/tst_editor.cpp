@@ -84,7 +84,7 @@ void TestEditor::todaysEntryShowsAtStart()
     QCOMPARE(f.memo(4)->Text(), "Свобода");
     QCOMPARE(f.slider()->value(), 7);
     QCOMPARE(f.degree()->text(), "7");
-    QCOMPARE(f.dates(), (QStringList{"10.12.2026", kToday}));
+    QTRY_COMPARE(f.dates(), (QStringList{"10.12.2026", kToday}));
 }
 
 void TestEditor::badDegreeAtStartIsReportedAndTheWindowStillOpens()
@@ -343,7 +343,7 @@ void TestEditor::pickingADateWithoutKeysBlanksTheEditor()
     FormFixture f(
         cp1251("[01.12.2026]\r\n" + entryText("02.12.2026", "Поздно ночью", "Море", "8")));
     f.open();
-    QCOMPARE(f.dates(), (QStringList{"01.12.2026", "02.12.2026"}));
+    QTRY_COMPARE(f.dates(), (QStringList{"01.12.2026", "02.12.2026"}));
     f.memo(2)->setPlainText("набранное");
     f.pickDate(0);
     QCOMPARE(f.dateBox()->currentText(), kToday);
