@@ -27,9 +27,6 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     // A plain list of texts: years of dates go in at once, without an item object for each.
     setModel(new QStringListModel(this));
-    // Boxes stand where the window's design puts them, at its sizes: no need to measure every
-    // item for a size the box would prefer.
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(this, &QComboBox::activated, this, [this](int index) {
         m_itemIndex = index;
         emit Click();
@@ -45,6 +42,11 @@ void TComboBox::SetText(const QString &text)
 void TComboBox::SetItems(const QStringList &items)
 {
     m_itemsWaiting = nullptr;
+    // Boxes stand where the window's design puts them, at its sizes: no need to measure every
+    // item of a long list for a size the box would prefer. Said here, where long lists come in,
+    // rather than when the box is made: saying it makes the drop-down list at once.
+    if (sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon)
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     const QString text = currentText();
     {
         const QSignalBlocker blocker(this);
