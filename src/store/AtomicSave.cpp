@@ -405,34 +405,103 @@ void checkWritable(const QString &fileName)
         failWrite(fileName);
 }
 
-DiskText readDiary(const QString &fileName)
+namespace
 {
-    DiskText text;
+
+// Opens the diary for reading, never waiting on a FIFO or device in its place; -1 with the state
+// said in `text` when it is not a regular file that can be read.
+int openDiary(const QString &fileName, DiskText &text, struct stat &st)
+{
     const QByteArray path = encoded(fileName);
-    struct stat st {
-    };
     if (::stat(path.constData(), &st) != 0) {
         text.state = errno == ENOENT ? DiskText::State::Missing : DiskText::State::Unreadable;
-        return text;
+        return -1;
     }
     text.state = DiskText::State::Unreadable;
     if (!S_ISREG(st.st_mode))
-        return text;
+        return -1;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
             text.state = DiskText::State::Missing;
-        return text;
+        return -1;
     }
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return text;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
     text.stamp = FileStamp::Of(st);
+    return fd;
+}
+
+} // namespace
+
+DiskText readDiary(const QString &fileName)
+{
+    DiskText text;
+    struct stat st {
+    };
+    const int fd = openDiary(fileName, text, st);
+    if (fd < 0)
+        return text;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     if (readAll(fd, st.st_size, text.bytes))
         text.state = DiskText::State::Whole;
     else
         text.bytes.clear();
     return text;
+}
+
+DiskText streamDiary(const QString &fileName, const std::function<void(QByteArrayView)> &take)
+{
+    DiskText text;
+    struct stat st {
+    };
+    const int fd = openDiary(fileName, text, st);
+    if (fd < 0)
+        return text;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    // Small enough to stay in the processor's cache while it is looked through.
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return text;
+        if (got == 0)
+            break;
+        take(QByteArrayView(piece, got));
+    }
+    text.state = DiskText::State::Whole;
+    return text;
+}
+
+std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
+                                    qsizetype begin, qsizetype end)
+{
+    DiskText text;
+    struct stat st {
+    };
+    const int fd = openDiary(fileName, text, st);
+    if (fd < 0 || !(text.stamp == stamp)) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    QByteArray bytes(end - begin, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + size, size_t(bytes.size() - size), off_t(begin + size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        size += qsizetype(got);
+    }
+    return bytes;
 }
 
 std::optional<FileStamp> saveAtomically(const QString &fileName, bool createPrivateFolder,
