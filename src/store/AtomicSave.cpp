@@ -408,88 +408,88 @@ void checkWritable(const QString &fileName)
 namespace
 {
 
-// Opens the diary for reading, never waiting on a FIFO or device in its place; -1 with the state
-// said in `text` when it is not a regular file that can be read.
-int openDiary(const QString &fileName, DiskText &text, struct stat &st)
-{
-    const QByteArray path = encoded(fileName);
-    if (::stat(path.constData(), &st) != 0) {
-        text.state = errno == ENOENT ? DiskText::State::Missing : DiskText::State::Unreadable;
-        return -1;
+// The diary opened for reading, never waiting on a FIFO or device put in its place: `fd` is -1,
+// with the state said in `text`, when it is not a regular file that can be read.
+struct OpenedDiary {
+    explicit OpenedDiary(const QString &fileName)
+    {
+        const QByteArray path = encoded(fileName);
+        if (::stat(path.constData(), &st) != 0) {
+            text.state = errno == ENOENT ? DiskText::State::Missing : DiskText::State::Unreadable;
+            return;
+        }
+        text.state = DiskText::State::Unreadable;
+        if (!S_ISREG(st.st_mode))
+            return;
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                text.state = DiskText::State::Missing;
+            return;
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        text.stamp = FileStamp::Of(st);
     }
-    text.state = DiskText::State::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return -1;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            text.state = DiskText::State::Missing;
-        return -1;
+    ~OpenedDiary()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    text.stamp = FileStamp::Of(st);
-    return fd;
-}
+    OpenedDiary(const OpenedDiary &) = delete;
+    OpenedDiary &operator=(const OpenedDiary &) = delete;
+
+    DiskText text;
+    struct stat st {
+    };
+    int fd = -1;
+};
 
 } // namespace
 
 DiskText readDiary(const QString &fileName)
 {
-    DiskText text;
-    struct stat st {
-    };
-    const int fd = openDiary(fileName, text, st);
-    if (fd < 0)
-        return text;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    if (readAll(fd, st.st_size, text.bytes))
-        text.state = DiskText::State::Whole;
+    OpenedDiary diary(fileName);
+    if (diary.fd < 0)
+        return diary.text;
+    if (readAll(diary.fd, diary.st.st_size, diary.text.bytes))
+        diary.text.state = DiskText::State::Whole;
     else
-        text.bytes.clear();
-    return text;
+        diary.text.bytes.clear();
+    return diary.text;
 }
 
 DiskText streamDiary(const QString &fileName, const std::function<void(QByteArrayView)> &take)
 {
-    DiskText text;
-    struct stat st {
-    };
-    const int fd = openDiary(fileName, text, st);
-    if (fd < 0)
-        return text;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    OpenedDiary diary(fileName);
+    if (diary.fd < 0)
+        return diary.text;
     // Small enough to stay in the processor's cache while it is looked through.
     char piece[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(fd, piece, sizeof piece);
+        const ssize_t got = ::read(diary.fd, piece, sizeof piece);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return text;
+            return diary.text;
         if (got == 0)
             break;
         take(QByteArrayView(piece, got));
     }
-    text.state = DiskText::State::Whole;
-    return text;
+    diary.text.state = DiskText::State::Whole;
+    return diary.text;
 }
 
 std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
                                     qsizetype begin, qsizetype end)
 {
-    DiskText text;
-    struct stat st {
-    };
-    const int fd = openDiary(fileName, text, st);
-    if (fd < 0 || !(text.stamp == stamp)) {
-        if (fd >= 0)
-            ::close(fd);
+    const OpenedDiary diary(fileName);
+    if (diary.fd < 0 || !(diary.text.stamp == stamp))
         return std::nullopt;
-    }
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    const int fd = diary.fd;
     QByteArray bytes(end - begin, Qt::Uninitialized);
     qsizetype size = 0;
     while (size < bytes.size()) {
