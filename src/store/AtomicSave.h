@@ -29,6 +29,13 @@ struct DiskText {
 // Reads the file whole. Never blocks on a FIFO or a device put in the diary's place: anything but
 // a regular file is Unreadable.
 DiskText readDiary(const QString &fileName);
+// Reads the file the same way, handing it to `take` piece by piece, in order, and keeping none of
+// it: `bytes` stays empty.
+DiskText streamDiary(const QString &fileName, const std::function<void(QByteArrayView)> &take);
+// The bytes [begin, end) of the file, if it is still the very file `stamp` was taken of and they
+// can be read; nothing otherwise.
+std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
+                                    qsizetype begin, qsizetype end);
 
 // Refuses, with "Unable to write to <path>", a file there that a save would be refused for: not a
 // regular file, no write permission (none at all counts even for root), or another user's.
