@@ -36,6 +36,8 @@ private slots:
     void pickingADateWithoutKeysBlanksTheEditor();
     void badStoredDegreeIsReportedOtherFieldsLoad();
     void typingCompletesFromTheList();
+    void theListIsWholeForTheFirstKey_data();
+    void theListIsWholeForTheFirstKey();
     void onlyAPickedDateLoads_data();
     void onlyAPickedDateLoads();
     void memoTextKeepsEveryCharacter();
@@ -399,6 +401,35 @@ void TestEditor::typingCompletesFromTheList()
     typeText(f.dateBox(), "9 мая");
     QCOMPARE(edit->text(), "9 мая");
     QCOMPARE(f.memo(2)->Text(), "не трогать");
+}
+
+// The date list comes in just after the window shows; a key or the wheel in the date box before
+// then still moves along the whole list, and the entry moved to loads.
+void TestEditor::theListIsWholeForTheFirstKey_data()
+{
+    QTest::addColumn<QString>("reach");
+    QTest::newRow("arrow down") << "down";
+    QTest::newRow("wheel turned towards the user") << "wheel";
+}
+
+void TestEditor::theListIsWholeForTheFirstKey()
+{
+    QFETCH(QString, reach);
+    FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2") +
+                         entryText("02.12.2026", "Поздно ночью", "Море", "3")));
+    f.open(); // no turn of the event loop after it
+    TComboBox *box = f.dateBox();
+    if (reach == "down") {
+        QTest::keyClick(box, Qt::Key_Down);
+    } else {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &wheel);
+    }
+    QCOMPARE(box->currentText(), "01.12.2026");
+    QCOMPARE(f.memo(2)->Text(), "Лес");
+    QCOMPARE(f.dates(), (QStringList{"01.12.2026", "02.12.2026"}));
 }
 
 void TestEditor::onlyAPickedDateLoads_data()
