@@ -6,10 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # Debian's build flags, hardening included (fortify, stack protector, relro and -z now), for the
-# program as for any package of the distribution.
+# program and its modules as for any package of the distribution.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 cmake --preset release -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
-    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SKIP_RPATH=ON >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" \
+    -DCMAKE_SKIP_RPATH=ON >/dev/null
 cmake --build --preset release --target velnora velnora_docs
 rm -f build/release/velnora_*.deb
 (cd build/release && cpack)
