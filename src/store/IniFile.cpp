@@ -237,6 +237,104 @@ void TIniFile::ReadEntries(
     }
 }
 
+namespace
+{
+
+// Whether the lines base[from, end) hold a key line.
+bool holdsKey(const char *base, qsizetype from, qsizetype end)
+{
+    bool found = false;
+    forEachLineIn(base, from, end, [&](const Line &line) {
+        found = Text::keyLine(QByteArrayView(base + line.begin, line.end - line.begin)).has_value();
+        return !found;
+    });
+    return found;
+}
+
+// The values of the keys asked for in the lines base[from, end): the first line of each key,
+// its name matched regardless of letter case; empty text for a key that is missing.
+QStringList valuesIn(const Text &text, qsizetype from, qsizetype end, const QStringList &idents,
+                     const QList<QByteArray> &encoded)
+{
+    QStringList values(idents.size(), QString());
+    std::vector<bool> found(size_t(idents.size()), false);
+    const char *base = text.data.constData();
+    forEachLineIn(base, from, end, [&](const Line &line) {
+        const QByteArrayView content(base + line.begin, line.end - line.begin);
+        const auto key = Text::keyLine(content);
+        if (!key)
+            return true;
+        qsizetype k = encoded.indexOf(key->name);
+        if (k < 0) {
+            const QString name = text.codec.decode(key->name);
+            k = std::find_if(idents.begin(), idents.end(),
+                             [&](const QString &ident) {
+                                 return QString::compare(name, ident, Qt::CaseInsensitive) == 0;
+                             }) -
+                idents.begin();
+        }
+        if (k < idents.size() && !found[size_t(k)]) {
+            found[size_t(k)] = true;
+            values[k] = text.codec.decodeValue(
+                content.sliced(key->valueBegin, key->valueEnd - key->valueBegin));
+        }
+        return true;
+    });
+    return values;
+}
+
+} // namespace
+
+void TIniFile::ReadEntriesInOrder(
+    const QStringList &Idents,
+    const std::function<QList<qsizetype>(const QStringList &Sections)> &choose,
+    const std::function<bool(const QString &Section, const QStringList &Values)> &visit) const
+{
+    // Held to the end: every entry visited comes from this one reading, whatever happens to the
+    // file meanwhile.
+    std::shared_ptr<Reading> read;
+    if (!m_unsaved) {
+        m_read.reset();
+        read = reading();
+        if (!read->whole)
+            failRead(m_fileName);
+    }
+    const Text &text = m_unsaved ? m_unsaved->text : read->text;
+    const std::vector<Text::Header> &headers = text.headers();
+    const QStringList names = namesOf(headers);
+    const char *base = text.data.constData();
+    const auto endOf = [&](size_t i) {
+        return i + 1 < headers.size() ? headers[i + 1].begin : text.bodyEnd;
+    };
+    // The first header of each name, as ReadEntries takes it, where it holds a key.
+    std::vector<size_t> entries;
+    QStringList sections;
+    qsizetype next = 0;
+    for (size_t i = 0; i < headers.size() && next < names.size(); ++i) {
+        if (headers[i].name != names[next])
+            continue;
+        ++next;
+        const qsizetype end = endOf(i);
+        if (holdsKey(base, std::min(headers[i].next, end), end)) {
+            entries.push_back(i);
+            sections.append(headers[i].name);
+        }
+    }
+    const QList<qsizetype> chosen = choose(sections);
+    QList<QByteArray> encoded;
+    for (const QString &ident : Idents)
+        encoded.append(text.codec.encode(ident));
+    for (const qsizetype place : chosen) {
+        if (place < 0 || place >= sections.size())
+            continue;
+        const size_t i = entries[size_t(place)];
+        const qsizetype end = endOf(i);
+        if (!visit(headers[i].name,
+                   valuesIn(text, std::min(headers[i].next, end), end, Idents, encoded)))
+            return;
+    }
+}
+
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
     change({Change::Write, Section, Ident, Value});
