@@ -2,6 +2,7 @@
 
 #include "FileSafety.h"
 #include "stats/DiaryStats.h"
+#include "store/AtomicSave.h"
 #include "store/EntryKeys.h"
 #include "store/IniFile.h"
 
@@ -445,7 +446,7 @@ bool WriteFile(const QString &path, const QString &diaryPath,
             throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
         return false;
     }
-    if (!file.commit() || !SyncFolderOf(target))
+    if (!file.commit() || !inifile::syncFolder(target))
         throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
     return true;
 }
