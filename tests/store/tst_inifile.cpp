@@ -676,8 +676,8 @@ void TestIniFile::wholeDiaryReadsAsEntryByEntry()
     QCOMPARE(got, expected);
 }
 
-// Chosen entries read in the caller's order see what reading them one by one in that order sees:
-// here every other entry, last first, with a place that is no entry's passed over.
+// Entries read in the caller's order see what reading them one by one in that order sees: here
+// last first, with places that are no entry's passed over.
 void TestIniFile::entriesInAnOrderOfTheirOwn()
 {
     QFETCH(QByteArray, diary);
@@ -687,7 +687,7 @@ void TestIniFile::entriesInAnOrderOfTheirOwn()
     QStringList all;
     ini.ReadEntries({}, [&](const QString &section, const QStringList &) { all << section; });
     QList<qsizetype> places{all.size(), -1};
-    for (qsizetype i = all.size() - 1; i >= 0; i -= 2)
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
         places << i;
     QStringList expected;
     for (const qsizetype i : places) {
