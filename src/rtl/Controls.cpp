@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTextCursor>
@@ -187,6 +189,11 @@ int TStatusBar::PanelWidth(int index) const
     return panels().at(index)->width();
 }
 
+QWidget *TStatusBar::Panel(int index) const
+{
+    return panels().at(index);
+}
+
 void TStatusBar::SetPanelText(int index, const QString &text)
 {
     panels().at(index)->setText(text);
@@ -267,6 +274,44 @@ public:
             m_timer.stop();
     }
 
+    // A narrow window cuts a long note short: it is then shown whole just above the panel as
+    // well, for as long as the note lasts. A note given while the window is being made waits
+    // for it to be on screen.
+    void ShowWhole(const QString &note)
+    {
+        auto *panel = static_cast<QLabel *>(m_bar->Panel(m_panel));
+        if (!panel->isVisible()) {
+            QTimer::singleShot(0, this, [this, note] {
+                if (m_bar->isVisible())
+                    ShowWhole(note);
+            });
+            return;
+        }
+        if (panel->text() != note || panel->sizeHint().width() <= panel->width()) {
+            delete m_whole;
+            return;
+        }
+        if (!m_whole) {
+            m_whole = new QLabel(panel, Qt::ToolTip);
+            m_whole->setObjectName(QStringLiteral("WholeNote"));
+            m_whole->setForegroundRole(QPalette::ToolTipText);
+            m_whole->setBackgroundRole(QPalette::ToolTipBase);
+            m_whole->setAutoFillBackground(true);
+            m_whole->setFrameShape(QFrame::Box);
+            m_whole->setMargin(2);
+            m_whole->setTextFormat(Qt::PlainText);
+        }
+        m_whole->setText(note);
+        m_whole->adjustSize();
+        // Over the window as far as it goes, from the panel leftwards.
+        const QPoint at = panel->mapToGlobal(QPoint(0, -m_whole->height() - 2));
+        const QRect window = panel->window()->geometry();
+        const int x =
+            std::max(window.left(), std::min(at.x(), window.right() + 1 - m_whole->width()));
+        m_whole->move(x, at.y());
+        m_whole->show();
+    }
+
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -288,6 +333,7 @@ protected:
 private:
     void end()
     {
+        delete m_whole;
         m_bar->SetPanelText(m_panel, m_own);
         qApp->removeEventFilter(this);
         setObjectName(QString()); // a note that comes next is a note of its own
@@ -298,6 +344,7 @@ private:
     int m_panel;
     QString m_own;
     QTimer m_timer;
+    QPointer<QLabel> m_whole;
 };
 
 void showNote(TStatusBar *bar, int panel, const QString &note, int milliseconds)
@@ -309,6 +356,7 @@ void showNote(TStatusBar *bar, int panel, const QString &note, int milliseconds)
         shown = new PanelNote(bar, panel);
     shown->Last(milliseconds);
     bar->SetPanelText(panel, note);
+    shown->ShowWhole(note);
 }
 
 } // namespace

@@ -83,6 +83,8 @@ public:
     void SetPanelText(int index, const QString &text);
     // The width the panel takes in the bar.
     int PanelWidth(int index) const;
+    // The panel itself, where it stands on the screen.
+    QWidget *Panel(int index) const;
     // The width the panel is given; it takes more only while its text needs more.
     void SetPanelWidth(int index, int width);
     // The panel that narrows when another widens for its text; -1, the default, for none.

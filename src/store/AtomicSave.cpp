@@ -415,34 +415,103 @@ void checkWritable(const QString &fileName)
         failWrite(fileName);
 }
 
-DiskText readDiary(const QString &fileName)
+namespace
 {
+
+// The diary opened for reading, never waiting on a FIFO or device put in its place: `fd` is -1,
+// with the state said in `text`, when it is not a regular file that can be read.
+struct OpenedDiary {
+    explicit OpenedDiary(const QString &fileName)
+    {
+        const QByteArray path = encoded(fileName);
+        if (::stat(path.constData(), &st) != 0) {
+            text.state = errno == ENOENT ? DiskText::State::Missing : DiskText::State::Unreadable;
+            return;
+        }
+        text.state = DiskText::State::Unreadable;
+        if (!S_ISREG(st.st_mode))
+            return;
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                text.state = DiskText::State::Missing;
+            return;
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        text.stamp = FileStamp::Of(st);
+    }
+    ~OpenedDiary()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenedDiary(const OpenedDiary &) = delete;
+    OpenedDiary &operator=(const OpenedDiary &) = delete;
+
     DiskText text;
-    const QByteArray path = encoded(fileName);
     struct stat st {
     };
-    if (::stat(path.constData(), &st) != 0) {
-        text.state = errno == ENOENT ? DiskText::State::Missing : DiskText::State::Unreadable;
-        return text;
-    }
-    text.state = DiskText::State::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return text;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            text.state = DiskText::State::Missing;
-        return text;
-    }
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return text;
-    text.stamp = FileStamp::Of(st);
-    if (readAll(fd, st.st_size, text.bytes))
-        text.state = DiskText::State::Whole;
+    int fd = -1;
+};
+
+} // namespace
+
+DiskText readDiary(const QString &fileName)
+{
+    OpenedDiary diary(fileName);
+    if (diary.fd < 0)
+        return diary.text;
+    if (readAll(diary.fd, diary.st.st_size, diary.text.bytes))
+        diary.text.state = DiskText::State::Whole;
     else
-        text.bytes.clear();
-    return text;
+        diary.text.bytes.clear();
+    return diary.text;
+}
+
+DiskText streamDiary(const QString &fileName, const std::function<void(QByteArrayView)> &take)
+{
+    OpenedDiary diary(fileName);
+    if (diary.fd < 0)
+        return diary.text;
+    // Small enough to stay in the processor's cache while it is looked through.
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(diary.fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return diary.text;
+        if (got == 0)
+            break;
+        take(QByteArrayView(piece, got));
+    }
+    diary.text.state = DiskText::State::Whole;
+    return diary.text;
+}
+
+std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
+                                    qsizetype begin, qsizetype end)
+{
+    const OpenedDiary diary(fileName);
+    if (diary.fd < 0 || !(diary.text.stamp == stamp))
+        return std::nullopt;
+    const int fd = diary.fd;
+    QByteArray bytes(end - begin, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + size, size_t(bytes.size() - size), off_t(begin + size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        size += qsizetype(got);
+    }
+    return bytes;
 }
 
 std::optional<FileStamp> saveAtomically(const QString &fileName, bool createPrivateFolder,

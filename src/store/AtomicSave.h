@@ -31,6 +31,13 @@ struct DiskText {
 // Reads the file whole. Never blocks on a FIFO or a device put in the diary's place: anything but
 // a regular file is Unreadable.
 DiskText readDiary(const QString &fileName);
+// Reads the file the same way, handing it to `take` piece by piece, in order, and keeping none of
+// it: `bytes` stays empty.
+DiskText streamDiary(const QString &fileName, const std::function<void(QByteArrayView)> &take);
+// The bytes [begin, end) of the file, if it is still the very file `stamp` was taken of and they
+// can be read; nothing otherwise.
+std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
+                                    qsizetype begin, qsizetype end);
 
 // Reads from where the descriptor stands to the end of the file into `out`: room is made for
 // `sizeHint` bytes (the size the file had) and one more, and a file that grew meanwhile is read to

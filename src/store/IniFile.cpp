@@ -14,18 +14,38 @@
 
 using namespace inifile;
 
-// The file as last read, answering every read until its stamp says it is another.
+// The file as last read, answering every read until its stamp says it is another. A look at
+// the diary (its dates, an entry) needs only where its sections start and the one section asked
+// for, read then from the very file that was looked through; whatever reads the whole diary or
+// changes it holds its text.
 struct TIniFile::Reading {
     explicit Reading(const DiskText &disk)
         : stamp(disk.stamp), whole(disk.state != DiskText::State::Unreadable), text(disk.bytes)
     {
+    }
+    Reading(const DiskText &disk, HeaderFinder::Index found)
+        : stamp(disk.stamp), whole(disk.state != DiskText::State::Unreadable), text(QByteArray())
+    {
+        if (whole)
+            index = std::move(found);
+        else
+            index.emplace();
+    }
+
+    bool held() const { return !index; }
+    const std::vector<Text::Header> &headers() const
+    {
+        return index ? index->headers : text.headers();
     }
 
     FileStamp stamp;
     // False when the file is there but could not be read through: it reads as an empty diary,
     // and the next look tries again.
     bool whole;
-    Text text;
+    Text text;                                // the whole text, when it is held
+    std::optional<HeaderFinder::Index> index; // otherwise where its sections start
+    mutable std::optional<Text> section;      // and the section last looked at
+    mutable qsizetype sectionAt = -1;
     mutable std::optional<QStringList> names;
 };
 
@@ -102,17 +122,54 @@ TIniFile::TIniFile(const QString &FileName, Folder folder) : m_fileName(FileName
 
 TIniFile::~TIniFile() = default;
 
-std::shared_ptr<TIniFile::Reading> TIniFile::reading() const
+std::shared_ptr<TIniFile::Reading> TIniFile::reading(bool hold) const
 {
-    if (m_read && m_read->whole && m_read->stamp == FileStamp::Of(m_fileName))
+    if (m_read && m_read->whole && (m_read->held() || !hold) &&
+        m_read->stamp == FileStamp::Of(m_fileName))
         return m_read;
-    m_read = std::make_shared<Reading>(readDiary(m_fileName));
+    m_read.reset();
+    if (hold) {
+        m_read = std::make_shared<Reading>(readDiary(m_fileName));
+    } else {
+        HeaderFinder finder;
+        const DiskText disk =
+            streamDiary(m_fileName, [&](QByteArrayView piece) { finder.add(piece); });
+        m_read = std::make_shared<Reading>(disk, finder.finish());
+    }
     return m_read;
 }
 
-const Text &TIniFile::text() const
+struct TIniFile::Found {
+    const Text *in;
+    Text::Section s;
+};
+
+TIniFile::Found TIniFile::find(const QString &section, const QString &ident) const
 {
-    return m_unsaved ? m_unsaved->text : reading()->text;
+    if (m_unsaved)
+        return {&m_unsaved->text, m_unsaved->text.find(section, ident)};
+    std::shared_ptr<Reading> read = reading(false);
+    if (read->held())
+        return {&read->text, read->text.find(section, ident)};
+    const std::vector<Text::Header> &list = read->index->headers;
+    const auto match = std::find_if(list.begin(), list.end(), [&](const Text::Header &h) {
+        return sameSection(h.name, section);
+    });
+    if (match == list.end())
+        return {&read->text, {}};
+    if (read->sectionAt != match->begin) {
+        const qsizetype end = match + 1 != list.end() ? (match + 1)->begin : read->index->bodyEnd;
+        auto piece = readPiece(m_fileName, read->stamp, match->begin, end);
+        if (!piece) {
+            // Another file, or another text, since the diary was looked through: read it whole
+            // as it is now.
+            read = reading(true);
+            return {&read->text, read->text.find(section, ident)};
+        }
+        read->section.emplace(std::move(*piece), read->index->codec);
+        read->sectionAt = match->begin;
+    }
+    return {&*read->section, read->section->find(section, ident)};
 }
 
 // The change a write makes to the text, or nothing when it would change nothing. The names are
@@ -151,23 +208,22 @@ void TIniFile::ReadSections(QStringList &Strings) const
         Strings = namesOf(m_unsaved->text.headers());
         return;
     }
-    const auto read = reading();
+    const auto read = reading(false);
     if (!read->names)
-        read->names = namesOf(read->text.headers());
+        read->names = namesOf(read->headers());
     Strings = *read->names;
 }
 
 bool TIniFile::SectionExists(const QString &Section) const
 {
-    return text().find(Section).hasKey;
+    return find(Section, {}).s.hasKey;
 }
 
 QString TIniFile::ReadString(const QString &Section, const QString &Ident,
                              const QString &Default) const
 {
-    const Text &from = text();
-    const auto s = from.find(Section, Ident);
-    return s.key ? from.valueAt(s) : defaultValue(Default);
+    const Found found = find(Section, Ident);
+    return found.s.key ? found.in->valueAt(found.s) : defaultValue(Default);
 }
 
 QList<TIniFile::Entry> TIniFile::ReadEntries(const QStringList &Idents) const
@@ -187,7 +243,7 @@ void TIniFile::ReadEntries(
     std::shared_ptr<Reading> read;
     if (!m_unsaved) {
         m_read.reset();
-        read = reading();
+        read = reading(true);
         if (!read->whole)
             failRead(m_fileName);
     }
@@ -356,7 +412,7 @@ void TIniFile::change(const Change &change)
     std::optional<FileStamp> saved;
     {
         DiskText known;
-        if (m_read && m_read->whole) {
+        if (m_read && m_read->whole && m_read->held()) {
             known.state = DiskText::State::Whole;
             known.bytes = m_read->text.data;
             known.stamp = m_read->stamp;
@@ -364,7 +420,7 @@ void TIniFile::change(const Change &change)
         saved = saveAtomically(
             m_fileName, m_folder == Folder::CreatePrivate, known,
             [&](const DiskText &now) -> std::optional<Pieces> {
-                base = m_read && m_read->whole && m_read->stamp == now.stamp
+                base = m_read && m_read->whole && m_read->held() && m_read->stamp == now.stamp
                            ? m_read
                            : std::make_shared<Reading>(now);
                 splice = spliceFor(base->text, change);
@@ -392,7 +448,7 @@ void TIniFile::changeInBatch(const Change &change)
     if (!m_unsaved) {
         // The batch starts from the file as it is, read whole: a change made to what little
         // could be read would lose the rest when saved.
-        const auto read = reading();
+        const auto read = reading(true);
         if (!read->whole)
             failWrite(m_fileName);
         const auto splice = spliceFor(read->text, change);

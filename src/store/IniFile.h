@@ -17,11 +17,15 @@ class Text;
 
 // The diary file: an initialization-format text file of sections ("[name]") holding key lines
 // ("key=value"). Every operation goes to the file itself at once (a batch, below, holds its writes
-// until it is committed), so nothing needs saving at exit. The file is read whole, one way, and
-// what was read is kept with the file's stamp (FileStamp.h) to answer the reads that follow; a
-// read looks at the stamp each time and reads the file again whenever it is not the very file read
-// last (another file put in its place, another size or change time) or the last reading failed.
-// A write works on the file as it is at that moment, under the diary's lock.
+// until it is committed), so nothing needs saving at exit. The file is taken apart one way
+// (IniText.h), and what was read is kept with the file's stamp (FileStamp.h) to answer the reads
+// that follow; a read looks at the stamp each time and reads the file again whenever it is not
+// the very file read last (another file put in its place, another size or change time) or the
+// last reading failed. A look at the diary (its dates, an entry) passes once over the file and
+// keeps only where its sections start, then reads the section asked for from that very file (if
+// the file is another by then, it is read again, whole); reading every entry, a write or a batch
+// reads the whole text and keeps it. A write works on the file as it is at that moment, under
+// the diary's lock.
 //
 // Only a missing file is an empty diary. A file that is there but cannot be read in full (no read
 // permission, a folder in its place, a read error part-way) reads as empty too, since reading
@@ -137,8 +141,11 @@ private:
     struct Reading;
     struct Change;
     struct Unsaved;
-    std::shared_ptr<Reading> reading() const;
-    const inifile::Text &text() const;
+    // The file as it is now: its text held, or (hold false) at least where its sections start.
+    std::shared_ptr<Reading> reading(bool hold) const;
+    // The section and key asked for, and the text they were found in.
+    struct Found;
+    Found find(const QString &section, const QString &ident) const;
     std::optional<inifile::Splice> spliceFor(const inifile::Text &text, const Change &change) const;
     void change(const Change &change);
     void changeInBatch(const Change &change);

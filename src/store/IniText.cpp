@@ -45,6 +45,12 @@ Text::Text(QByteArray bytes) : data(std::move(bytes))
     eol = detectLineBreak();
 }
 
+Text::Text(QByteArray piece, const IniCodec &pieceCodec)
+    : data(std::move(piece)), bodyEnd(data.size()), codec(pieceCodec)
+{
+    eol = detectLineBreak();
+}
+
 std::optional<QByteArrayView> Text::headerName(QByteArrayView content)
 {
     const QByteArrayView t = IniCodec::trimmed(content);
@@ -82,12 +88,10 @@ const std::vector<Text::Header> &Text::headers() const
     return *m_headers;
 }
 
-// Adds the headers among the lines of base[from, whole) to `out`; `from` is the start of a line,
-// and a line starting before `whole` ends by `textEnd`. A header is a "[" with nothing but blanks
-// before it on its line: looking for "[" alone passes over the text of the entries at the speed
-// of memchr.
+// A header is a "[" with nothing but blanks before it on its line: looking for "[" alone passes
+// over the text of the entries at the speed of memchr.
 void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
-                       const IniCodec &codec, std::vector<Header> &out)
+                       const IniCodec &codec, std::vector<Header> &out, qsizetype offset)
 {
     qsizetype at = from;
     while (at < whole) {
@@ -107,7 +111,7 @@ void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizet
         forEachLineIn(base, start, textEnd, [&](const Line &line) {
             const QByteArrayView content(base + line.begin, line.end - line.begin);
             if (const auto raw = headerName(content))
-                out.push_back({line.begin, line.next, codec.decode(*raw)});
+                out.push_back({offset + line.begin, offset + line.next, codec.decode(*raw)});
             at = line.next;
             return false;
         });
@@ -213,7 +217,9 @@ QByteArray Text::detectLineBreak() const
 QStringList namesOf(const std::vector<Text::Header> &headers)
 {
     QStringList names;
+    names.reserve(qsizetype(headers.size()));
     QSet<QString> seen;
+    seen.reserve(qsizetype(headers.size()));
     for (const Text::Header &header : headers) {
         // Letter case only matters to names with letters; dates go as they are.
         const bool hasLetters = std::any_of(header.name.begin(), header.name.end(),
@@ -225,6 +231,149 @@ QStringList namesOf(const std::vector<Text::Header> &headers)
         }
     }
     return names;
+}
+
+namespace
+{
+
+// Where the first line break of p[from, n) is, or -1.
+qsizetype firstBreak(const char *p, qsizetype from, qsizetype n)
+{
+    const auto *lf = static_cast<const char *>(std::memchr(p + from, '\n', size_t(n - from)));
+    const qsizetype limit = lf ? lf - p : n;
+    const auto *cr = static_cast<const char *>(std::memchr(p + from, '\r', size_t(limit - from)));
+    return cr ? cr - p : lf ? lf - p : -1;
+}
+
+// Where the last line break of p[from, n) is, or -1.
+qsizetype lastBreak(const char *p, qsizetype from, qsizetype n)
+{
+    const auto *lf = static_cast<const char *>(::memrchr(p + from, '\n', size_t(n - from)));
+    const qsizetype after = lf ? lf - p + 1 : from;
+    const auto *cr = static_cast<const char *>(::memrchr(p + after, '\r', size_t(n - after)));
+    return cr ? cr - p : lf ? lf - p : -1;
+}
+
+} // namespace
+
+void HeaderFinder::add(QByteArrayView piece)
+{
+    const char *p = piece.data();
+    const qsizetype n = piece.size();
+    const qsizetype at = m_total;
+    m_total += n;
+    for (qsizetype i = n; i > 0; --i) {
+        if (p[i - 1] != kEndOfFile) {
+            m_contentEnd = at + i;
+            break;
+        }
+    }
+    if (m_started) {
+        addBody(p, n, at);
+        return;
+    }
+    const qsizetype take = std::min(3 - m_head.size(), n);
+    m_head.append(p, take);
+    if (m_head.size() < 3)
+        return;
+    m_started = true;
+    if (m_head == kByteOrderMark) {
+        m_index.bodyBegin = 3;
+        m_index.codec = IniCodec(IniCodec::Page::Utf8);
+    } else {
+        addBody(m_head.constData(), m_head.size(), 0);
+    }
+    addBody(p + take, n - take, at + take);
+}
+
+void HeaderFinder::addBody(const char *p, qsizetype n, qsizetype at)
+{
+    if (n == 0)
+        return;
+    qsizetype i = 0;
+    if (m_skipping) {
+        const qsizetype b = firstBreak(p, 0, n);
+        if (b < 0)
+            return;
+        m_skipping = false;
+        i = b + 1;
+    } else if (!m_line.isEmpty()) {
+        // The line carried over ends in this piece, with its line break whole.
+        qsizetype end = 0;
+        if (m_line.endsWith('\r')) {
+            end = p[0] == '\n' ? 1 : 0;
+        } else {
+            const qsizetype b = firstBreak(p, 0, n);
+            if (b < 0 || (p[b] == '\r' && b == n - 1)) {
+                keepLine(p, n, at);
+                return;
+            }
+            end = b + 1 + (p[b] == '\r' && p[b + 1] == '\n' ? 1 : 0);
+        }
+        m_line.append(p, end);
+        endCarriedLine();
+        i = end;
+    }
+    if (i == n)
+        return;
+    // The lines that end in this piece are looked through where they are. A CR at its very end
+    // may be the first half of a CR LF, so its line waits for the next piece.
+    const qsizetype limit = p[n - 1] == '\r' ? n - 1 : n;
+    const qsizetype last = i < limit ? lastBreak(p, i, limit) : -1;
+    if (last >= 0) {
+        Text::findHeaders(p, i, last + 1, last + 1, m_index.codec, m_index.headers, at);
+        i = last + 1;
+    }
+    if (i < n)
+        keepLine(p + i, n - i, at + i);
+}
+
+// Keeps the start of a line cut by the end of a piece, as long as it may be a header: a line
+// whose first character other than a blank is not "[" is passed over up to its line break.
+void HeaderFinder::keepLine(const char *p, qsizetype n, qsizetype at)
+{
+    if (m_line.isEmpty()) {
+        m_lineAt = at;
+        m_blanksSeen = 0;
+    }
+    m_line.append(p, n);
+    while (m_blanksSeen < m_line.size() && IniCodec::isBlank(m_line[m_blanksSeen]))
+        ++m_blanksSeen;
+    if (m_blanksSeen == m_line.size() || m_line[m_blanksSeen] == '[')
+        return;
+    if (m_line.endsWith('\r')) {
+        // Ended, but the LF that may follow belongs to it.
+        m_lineAt += m_line.size() - 1;
+        m_line = QByteArrayLiteral("\r");
+        m_blanksSeen = 0;
+        return;
+    }
+    m_line.resize(0);
+    m_skipping = true;
+}
+
+void HeaderFinder::endCarriedLine()
+{
+    Text::findHeaders(m_line.constData(), 0, m_line.size(), m_line.size(), m_index.codec,
+                      m_index.headers, m_lineAt);
+    m_line.resize(0);
+}
+
+HeaderFinder::Index HeaderFinder::finish()
+{
+    if (!m_started) {
+        m_started = true;
+        addBody(m_head.constData(), m_head.size(), 0);
+    }
+    m_index.bodyEnd = std::max(m_contentEnd, m_index.bodyBegin);
+    if (!m_skipping && !m_line.isEmpty()) {
+        const qsizetype end = std::min(m_line.size(), m_index.bodyEnd - m_lineAt);
+        if (end > 0)
+            Text::findHeaders(m_line.constData(), 0, end, end, m_index.codec, m_index.headers,
+                              m_lineAt);
+    }
+    m_line.resize(0);
+    return std::move(m_index);
 }
 
 } // namespace inifile

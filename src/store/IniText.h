@@ -65,6 +65,9 @@ class Text
 {
 public:
     explicit Text(QByteArray bytes);
+    // A piece of a longer text, from one of its section headers on, in that text's code page: no
+    // byte-order mark or end marks to look for.
+    Text(QByteArray piece, const IniCodec &pieceCodec);
 
     QByteArrayView view(const Line &line) const
     {
@@ -120,12 +123,48 @@ public:
     IniCodec codec{IniCodec::Page::Windows1251};
     QByteArray eol;
 
-private:
+    // Adds the headers among the lines of base[from, whole) to `out`, their places counted from
+    // `offset` for base[0]; `from` is the start of a line, and a line starting before `whole` ends
+    // by `textEnd`.
     static void findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
-                            const IniCodec &codec, std::vector<Header> &out);
+                            const IniCodec &codec, std::vector<Header> &out, qsizetype offset = 0);
+
+private:
     QByteArray detectLineBreak() const;
 
     mutable std::optional<std::vector<Header>> m_headers;
+};
+
+// Finds what Text::headers() finds, in a text given piece by piece and never held whole: a look
+// at which entries a long diary has costs a pass over its bytes, not a copy of them. A line cut
+// by the end of a piece is kept only while it may still be a header.
+class HeaderFinder
+{
+public:
+    void add(QByteArrayView piece);
+
+    struct Index {
+        std::vector<Text::Header> headers;
+        qsizetype bodyBegin = 0;
+        qsizetype bodyEnd = 0;
+        IniCodec codec{IniCodec::Page::Windows1251};
+    };
+    Index finish();
+
+private:
+    void addBody(const char *p, qsizetype n, qsizetype at);
+    void keepLine(const char *p, qsizetype n, qsizetype at);
+    void endCarriedLine();
+
+    Index m_index;
+    qsizetype m_total = 0;
+    qsizetype m_contentEnd = 0; // after the last byte that is not an end mark
+    QByteArray m_head;          // the first bytes, until it is known whether they are a mark
+    bool m_started = false;
+    QByteArray m_line; // a line begun in an earlier piece that may be a header
+    qsizetype m_lineAt = 0;
+    qsizetype m_blanksSeen = 0; // how far m_line is known to be blanks only
+    bool m_skipping = false;    // in a line that is no header, up to its line break
 };
 
 // The names of the sections in file order, each name once.

@@ -6,6 +6,7 @@ registry itself when the program and pyatspi ask for them.
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 import pyatspi
@@ -29,6 +30,25 @@ def wait_for(what, condition, seconds=60):
 
 def missing_tools():
     return [tool for tool in ("Xvfb", "dbus-run-session") if not shutil.which(tool)]
+
+
+def run_test(body, failures):
+    """Runs body(home) in a fresh folder, removed afterwards; prints what failed and returns the
+    exit code CTest reads (77 when the tools are missing)."""
+    if missing_tools():
+        print(f"SKIP: not installed: {', '.join(missing_tools())}")
+        return SKIPPED
+    home = tempfile.mkdtemp()
+    try:
+        body(home)
+    except (Timeout, RuntimeError, LookupError, ValueError) as error:
+        failures.append(str(error))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("PASS" if not failures else "FAILED")
+    return 1 if failures else 0
 
 
 class Session:

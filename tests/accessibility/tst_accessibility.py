@@ -6,7 +6,6 @@ Usage (under a private session bus): dbus-run-session -- python3 tst_accessibili
 import os
 import shutil
 import sys
-import tempfile
 
 try:
     import pyatspi  # noqa: F401  (Debian's python3-pyatspi)
@@ -127,70 +126,61 @@ def check_nothing_focusable_is_nameless(session, where):
             failures.append(f"{where}: a focusable {node.getRoleName()} has no name")
 
 
+def test(home):
+    # A copy in a folder of our own keeps its diary beside it, away from the build.
+    program = os.path.join(home, "velnora")
+    shutil.copy(sys.argv[1], program)
+    for module in sys.argv[2:]:  # the statistics, beside the program as in the build tree
+        shutil.copy(module, home)
+    with s.Session(program, home) as session:
+        check(session, MAIN_WINDOW, "main window")
+        for start, description in STATUS_PANELS:
+            if not any(n.getRoleName() == "label" and n.description == description
+                       and n.name.startswith(start) for n in session.nodes()):
+                failures.append(f"status bar: no panel {start!r}… described {description!r}")
+        check_nothing_focusable_is_nameless(session, "main window")
+
+        session.press("Статья")
+        s.wait_for("the article", lambda: session.find("filler", "Статья"))
+        check(session, ARTICLE, "article")
+        session.press("О проге...")
+        s.wait_for("the About window", lambda: session.find("filler", "О программе"))
+        check(session, ABOUT, "About")
+
+        # An entry written and saved through the accessibility bus alone.
+        session.type_into("text", "Описание сна (действие) :", "Шёл по мосту")
+        session.type_into("text", "Виденные во сне предметы, лица, цвета :", "мост")
+        session.press("Сохранить")
+        diary = os.path.join(home, "Save.vnx")
+        saved = "Описание=Шёл по мосту\r\n".encode("cp1251")
+        s.wait_for("the entry in Save.vnx", lambda: os.path.exists(diary)
+                   and saved in open(diary, "rb").read())
+
+        # The windows opened from the menus, each checked while it is on screen.
+        session.press("Найти...")
+        session.type_into("text", "Найти:", "мосты")
+        s.wait_for("the entry found", lambda: session.find("label", "Найдено записей: 1"))
+        check(session, SEARCH, "search")
+        check_nothing_focusable_is_nameless(session, "search")
+
+        session.press("Статистика")
+        s.wait_for("the statistics", lambda: session.find("filler", "Статистика"))
+        check(session, STATISTICS, "statistics")
+        check_nothing_focusable_is_nameless(session, "statistics")
+
+        session.press("Толковать виденное")
+        s.wait_for("the reading", lambda: session.find("filler", "Толкование виденного"))
+        check(session, INTERPRETATION, "reading of what was seen")
+        check_nothing_focusable_is_nameless(session, "reading of what was seen")
+
+        session.press("Вернуть несохранённое")
+        s.wait_for("the drafts", lambda: session.find("filler", "Несохранённый текст"))
+        check(session, DRAFTS, "unsaved text")
+        check_nothing_focusable_is_nameless(session, "unsaved text")
+
+
 def main():
-    if s.missing_tools():
-        print(f"SKIP: not installed: {', '.join(s.missing_tools())}")
-        return 77
-    home = tempfile.mkdtemp()
-    try:
-        # A copy in a folder of our own keeps its diary beside it, away from the build.
-        program = os.path.join(home, "velnora")
-        shutil.copy(sys.argv[1], program)
-        for module in sys.argv[2:]:  # the statistics, beside the program as in the build tree
-            shutil.copy(module, home)
-        with s.Session(program, home) as session:
-            check(session, MAIN_WINDOW, "main window")
-            for start, description in STATUS_PANELS:
-                if not any(n.getRoleName() == "label" and n.description == description
-                           and n.name.startswith(start) for n in session.nodes()):
-                    failures.append(f"status bar: no panel {start!r}… described {description!r}")
-            check_nothing_focusable_is_nameless(session, "main window")
-
-            session.press("Статья")
-            s.wait_for("the article", lambda: session.find("filler", "Статья"))
-            check(session, ARTICLE, "article")
-            session.press("О проге...")
-            s.wait_for("the About window", lambda: session.find("filler", "О программе"))
-            check(session, ABOUT, "About")
-
-            # An entry written and saved through the accessibility bus alone.
-            session.type_into("text", "Описание сна (действие) :", "Шёл по мосту")
-            session.type_into("text", "Виденные во сне предметы, лица, цвета :", "мост")
-            session.press("Сохранить")
-            diary = os.path.join(home, "Save.vnx")
-            saved = "Описание=Шёл по мосту\r\n".encode("cp1251")
-            s.wait_for("the entry in Save.vnx", lambda: os.path.exists(diary)
-                       and saved in open(diary, "rb").read())
-
-            # The windows opened from the menus, each checked while it is on screen.
-            session.press("Найти...")
-            session.type_into("text", "Найти:", "мосты")
-            s.wait_for("the entry found", lambda: session.find("label", "Найдено записей: 1"))
-            check(session, SEARCH, "search")
-            check_nothing_focusable_is_nameless(session, "search")
-
-            session.press("Статистика")
-            s.wait_for("the statistics", lambda: session.find("filler", "Статистика"))
-            check(session, STATISTICS, "statistics")
-            check_nothing_focusable_is_nameless(session, "statistics")
-
-            session.press("Толковать виденное")
-            s.wait_for("the reading", lambda: session.find("filler", "Толкование виденного"))
-            check(session, INTERPRETATION, "reading of what was seen")
-            check_nothing_focusable_is_nameless(session, "reading of what was seen")
-
-            session.press("Вернуть несохранённое")
-            s.wait_for("the drafts", lambda: session.find("filler", "Несохранённый текст"))
-            check(session, DRAFTS, "unsaved text")
-            check_nothing_focusable_is_nameless(session, "unsaved text")
-    except (s.Timeout, RuntimeError, LookupError) as error:
-        failures.append(str(error))
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure)
-    print("PASS" if not failures else "FAILED")
-    return 1 if failures else 0
+    return s.run_test(test, failures)
 
 
 if __name__ == "__main__":

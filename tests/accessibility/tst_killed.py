@@ -7,7 +7,6 @@ Usage (under a private session bus): dbus-run-session -- python3 tst_killed.py P
 import os
 import shutil
 import sys
-import tempfile
 
 try:
     import pyatspi  # noqa: F401  (Debian's python3-pyatspi)
@@ -19,6 +18,7 @@ except ImportError as error:
 DESCRIPTION = "Описание сна (действие) :"
 DREAM = "Летал над морем, потом проснулся"
 NOTE = "Несохранённый текст: Сон / Вернуть несохранённое"
+failures = []
 
 
 def text_of(session, name):
@@ -26,53 +26,43 @@ def text_of(session, name):
     return node.queryText().getText(0, -1) if node else None
 
 
+def test(home):
+    # A copy in a folder of our own keeps its diary, and its drafts, beside it.
+    program = os.path.join(home, "velnora")
+    shutil.copy(sys.argv[1], program)
+    diary = os.path.join(home, "Save.vnx")
+    drafts = os.path.join(home, "Save.vnx.drafts")
+
+    with s.Session(program, home) as session:
+        session.type_into("text", DESCRIPTION, DREAM)
+        s.wait_for("the draft on disk", lambda: os.path.exists(drafts)
+                   and DREAM.encode() in open(drafts, "rb").read(), seconds=20)
+        session.process.kill()  # SIGKILL: nothing of the program runs after it
+        session.process.wait()
+    if os.path.exists(diary):
+        failures.append("the diary was written although nothing was saved")
+    if os.stat(drafts).st_mode & 0o777 != 0o600:
+        failures.append(f"drafts file mode {oct(os.stat(drafts).st_mode & 0o777)}")
+
+    with s.Session(program, home) as session:
+        s.wait_for("the note in the status bar", lambda: session.find("label", NOTE))
+        if text_of(session, DESCRIPTION) != "":
+            failures.append("the dream came back into the editor by itself")
+        session.press("Вернуть несохранённое")
+        s.wait_for("the dream in the list", lambda: any(
+            n.getRoleName() == "list item" and DREAM in n.name for n in session.nodes()))
+        button = session.find("push button", "Вернуть")
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press"))
+        s.wait_for("the dream back in the editor",
+                   lambda: text_of(session, DESCRIPTION) == DREAM)
+    if os.path.exists(diary):
+        failures.append("putting the dream back saved it")
+
+
 def main():
-    if s.missing_tools():
-        print(f"SKIP: not installed: {', '.join(s.missing_tools())}")
-        return 77
-    home = tempfile.mkdtemp()
-    failures = []
-    try:
-        # A copy in a folder of our own keeps its diary, and its drafts, beside it.
-        program = os.path.join(home, "velnora")
-        shutil.copy(sys.argv[1], program)
-        diary = os.path.join(home, "Save.vnx")
-        drafts = os.path.join(home, "Save.vnx.drafts")
-
-        with s.Session(program, home) as session:
-            session.type_into("text", DESCRIPTION, DREAM)
-            s.wait_for("the draft on disk", lambda: os.path.exists(drafts)
-                       and DREAM.encode() in open(drafts, "rb").read(), seconds=20)
-            session.process.kill()  # SIGKILL: nothing of the program runs after it
-            session.process.wait()
-        if os.path.exists(diary):
-            failures.append("the diary was written although nothing was saved")
-        if os.stat(drafts).st_mode & 0o777 != 0o600:
-            failures.append(f"drafts file mode {oct(os.stat(drafts).st_mode & 0o777)}")
-
-        with s.Session(program, home) as session:
-            s.wait_for("the note in the status bar", lambda: session.find("label", NOTE))
-            if text_of(session, DESCRIPTION) != "":
-                failures.append("the dream came back into the editor by itself")
-            session.press("Вернуть несохранённое")
-            s.wait_for("the dream in the list", lambda: any(
-                n.getRoleName() == "list item" and DREAM in n.name for n in session.nodes()))
-            button = session.find("push button", "Вернуть")
-            action = button.queryAction()
-            names = [action.getName(i) for i in range(action.nActions)]
-            action.doAction(names.index("Press"))
-            s.wait_for("the dream back in the editor",
-                       lambda: text_of(session, DESCRIPTION) == DREAM)
-        if os.path.exists(diary):
-            failures.append("putting the dream back saved it")
-    except (s.Timeout, RuntimeError, LookupError, ValueError) as error:
-        failures.append(str(error))
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure)
-    print("PASS" if not failures else "FAILED")
-    return 1 if failures else 0
+    return s.run_test(test, failures)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeView>
 
@@ -20,6 +21,16 @@ namespace
 const QString kToday = QStringLiteral("11.12.2026");
 const QString kYesterday = QStringLiteral("10.12.2026");
 const QString kNote = QStringLiteral("Несохранённый текст: Сон / Вернуть несохранённое");
+
+// The note written out whole on screen, where the status panel is too narrow for it.
+bool wholeNoteShown()
+{
+    const auto widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget *w) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        return label && label->isVisible() && label->text() == kNote;
+    });
+}
 const QString kDream = QStringLiteral("Летал над морем,\r\nпотом проснулся");
 
 QByteArray yesterdaysDiary()
@@ -294,11 +305,14 @@ void TestDrafts::leftByACrashIsOfferedNotRestored()
     f.open();
     f.activate();
     QCOMPARE(f.statusBar()->PanelText(1), kNote);
+    // The window starts narrow, too narrow for the note: it is shown whole above the panel.
+    QTRY_VERIFY(wholeNoteShown());
     QCOMPARE(f.memo(2)->Text(), QString()); // nothing comes back by itself
     // The note gives way after a few seconds, not at the first key.
     QTest::keyClick(f.memo(1), Qt::Key_Shift);
     QCOMPARE(f.statusBar()->PanelText(1), kNote);
     QTRY_COMPARE_WITH_TIMEOUT(f.statusBar()->PanelText(1), "Сегодня " + kToday, 10000);
+    QVERIFY(!wholeNoteShown());
 
     TDraftsWindow *window = openDrafts(f);
     QVERIFY(window);

@@ -2,6 +2,7 @@
 // FIFO, a device, a link to nothing, another user's file, a link planted where the new file is
 // staged. None of them hangs the program, splits the diary, or lets a save reach another file.
 #include "DiaryFolder.h"
+#include "InChild.h"
 #include "store/IniFile.h"
 
 #include <QTemporaryDir>
@@ -21,8 +22,6 @@
 namespace
 {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 constexpr uid_t kStranger = 4242; // a user and group of no one on this machine
 
 const QString kDiaryText = QStringLiteral("[10.12.2026]\r\n"
@@ -52,49 +51,27 @@ bool chownTo(const QString &path, uid_t uid, gid_t gid)
 // body returns what went wrong, or nothing.
 QString inChild(const std::function<QString()> &body, bool asNobody = false)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return QStringLiteral("no pipe");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return QStringLiteral("no fork");
-    if (pid == 0) {
-        ::close(fds[0]);
+    const auto end = runInChild([&]() -> std::pair<int, QByteArray> {
         ::alarm(5);
-        if (asNobody &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(3);
+        if (asNobody && !becomeNobody())
+            return {3, {}};
         QString problem;
         try {
             problem = body();
         } catch (const std::exception &e) {
             problem = QStringLiteral("threw: ") + QString::fromUtf8(e.what());
         }
-        const QByteArray message = problem.toUtf8();
-        [[maybe_unused]] const auto written = ::write(fds[1], message.constData(), message.size());
-        ::_exit(problem.isEmpty() ? 0 : 1);
-    }
-    ::close(fds[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            message.append(buffer, n);
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return {problem.isEmpty() ? 0 : 1, problem.toUtf8()};
+    });
+    if (!end)
+        return QStringLiteral("no child process");
+    if (WIFSIGNALED(end->status) && WTERMSIG(end->status) == SIGALRM)
         return QStringLiteral("waited for ever");
-    if (!WIFEXITED(status))
-        return QStringLiteral("died: status %1").arg(status);
-    if (WEXITSTATUS(status) == 3)
+    if (!WIFEXITED(end->status))
+        return QStringLiteral("died: status %1").arg(end->status);
+    if (WEXITSTATUS(end->status) == 3)
         return QStringLiteral("could not become nobody");
-    return QString::fromUtf8(message);
+    return QString::fromUtf8(end->message);
 }
 
 // The message a refused save or read gives, or what happened instead.

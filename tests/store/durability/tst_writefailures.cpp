@@ -2,6 +2,7 @@
 #include "DiaryBytes.h"
 #include "DiaryFolder.h"
 #include "DiskFaults.h"
+#include "InChild.h"
 #include "store/IniFile.h"
 
 #include <QStringEncoder>
@@ -33,9 +34,6 @@ enum class Obstacle {
     ReadFailsPartWay,
 };
 enum class Operation { Write, Erase, SaveEntry };
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 QByteArray diaryBytes()
 {
@@ -105,48 +103,27 @@ Outcome attemptHere(Operation op, const QString &path)
 Outcome attemptInChild(Operation op, const QString &path, bool asNobody, rlim_t fileSizeLimit)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {Outcome::SetupFailed, QStringLiteral("pipe")};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {Outcome::SetupFailed, QStringLiteral("fork")};
-    if (pid == 0) {
-        ::close(fds[0]);
+    const auto end = runInChild([&]() -> std::pair<int, QByteArray> {
         if (asNobody) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(Outcome::SetupFailed);
+            if (!becomeNobody())
+                return {Outcome::SetupFailed, {}};
             if (::access(folder.constData(), X_OK) != 0)
-                ::_exit(Outcome::Unreachable);
+                return {Outcome::Unreachable, {}};
         }
         if (fileSizeLimit != RLIM_INFINITY) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(Outcome::SetupFailed);
+                return {Outcome::SetupFailed, {}};
         }
         const Outcome outcome = attemptHere(op, path);
-        const QByteArray message = outcome.message.toUtf8();
-        [[maybe_unused]] const auto written = ::write(fds[1], message.constData(), message.size());
-        ::_exit(outcome.kind);
-    }
-    ::close(fds[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            message.append(buffer, n);
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status))
-        return {Outcome::SetupFailed, QStringLiteral("the child died: status %1").arg(status)};
-    return {Outcome::Kind(WEXITSTATUS(status)), QString::fromUtf8(message)};
+        return {outcome.kind, outcome.message.toUtf8()};
+    });
+    if (!end)
+        return {Outcome::SetupFailed, QStringLiteral("no child process")};
+    if (!WIFEXITED(end->status))
+        return {Outcome::SetupFailed, QStringLiteral("the child died: status %1").arg(end->status)};
+    return {Outcome::Kind(WEXITSTATUS(end->status)), QString::fromUtf8(end->message)};
 }
 
 const char *describe(Outcome::Kind kind)
