@@ -351,7 +351,7 @@ void TIniFile::ReadEntriesInOrder(
     std::shared_ptr<Reading> read;
     if (!m_unsaved) {
         m_read.reset();
-        read = reading();
+        read = reading(true);
         if (!read->whole)
             failRead(m_fileName);
     }
