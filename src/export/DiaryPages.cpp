@@ -61,10 +61,12 @@ public:
             return false;
         m_painter.scale(m_device.logicalDpiX() / kUnitsPerInch,
                         m_device.logicalDpiY() / kUnitsPerInch);
-        m_width = m_device.width() * kUnitsPerInch / m_device.logicalDpiX();
+        // The page inside its margins, as it is, not in the device's whole dots.
+        const QRectF page = m_device.pageLayout().paintRect(QPageLayout::Inch);
+        m_width = page.width() * kUnitsPerInch;
         // The foot of each page keeps a line for its number.
         m_footer = QFontMetricsF(m_footerFace).height() * 2;
-        m_bodyHeight = m_device.height() * kUnitsPerInch / m_device.logicalDpiY() - m_footer;
+        m_bodyHeight = page.height() * kUnitsPerInch - m_footer;
         m_gap = QFontMetricsF(m_text).height() * 1.2;
         return m_bodyHeight > 0 && m_width > 0;
     }
@@ -220,7 +222,9 @@ void setUpPdf(QPdfWriter &pdf)
 {
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(18, 15, 18, 10), QPageLayout::Millimeter);
-    pdf.setResolution(600);
+    // The layout's own unit: no scaling to write out for every line. Text stays outlines
+    // whatever the resolution; it only counts for what is drawn in dots, and nothing is.
+    pdf.setResolution(int(kUnitsPerInch));
     pdf.setCreator(QStringLiteral("Velnora"));
 }
 
