@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -239,58 +240,17 @@ void TIniFile::ReadEntries(
     const QStringList &Idents,
     const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
 {
-    // A view of the whole diary is made from the file as it is now, read through to its end.
-    std::shared_ptr<Reading> read;
-    if (!m_unsaved) {
-        m_read.reset();
-        read = reading(true);
-        if (!read->whole)
-            failRead(m_fileName);
-    }
-    const Text &text = m_unsaved ? m_unsaved->text : read->text;
-    const std::vector<Text::Header> &headers = text.headers();
-    const QStringList names = namesOf(headers);
-    QList<QByteArray> encoded;
-    for (const QString &ident : Idents)
-        encoded.append(text.codec.encode(ident));
-    // namesOf keeps the first header of each name, in file order: walk both lists together.
-    qsizetype next = 0;
-    for (size_t i = 0; i < headers.size() && next < names.size(); ++i) {
-        if (headers[i].name != names[next])
-            continue;
-        ++next;
-        const qsizetype end = i + 1 < headers.size() ? headers[i + 1].begin : text.bodyEnd;
-        Entry entry{headers[i].name, QStringList(Idents.size(), QString())};
-        std::vector<bool> found(size_t(Idents.size()), false);
-        bool hasKey = false;
-        const char *base = text.data.constData();
-        forEachLineIn(base, std::min(headers[i].next, end), end, [&](const Line &line) {
-            const QByteArrayView content(base + line.begin, line.end - line.begin);
-            const auto key = Text::keyLine(content);
-            if (!key)
-                return true;
-            hasKey = true;
-            // Names are nearly always written as asked for; only other ones need decoding to be
-            // compared regardless of letter case.
-            qsizetype k = encoded.indexOf(key->name.toByteArray());
-            if (k < 0) {
-                const QString name = text.codec.decode(key->name);
-                k = std::find_if(Idents.begin(), Idents.end(),
-                                 [&](const QString &ident) {
-                                     return QString::compare(name, ident, Qt::CaseInsensitive) == 0;
-                                 }) -
-                    Idents.begin();
-            }
-            if (k < Idents.size() && !found[size_t(k)]) {
-                found[size_t(k)] = true;
-                entry.Values[k] = text.codec.decodeValue(
-                    content.sliced(key->valueBegin, key->valueEnd - key->valueBegin));
-            }
+    ReadEntriesInOrder(
+        Idents,
+        [](const QStringList &Sections) {
+            QList<qsizetype> all(Sections.size());
+            std::iota(all.begin(), all.end(), 0);
+            return all;
+        },
+        [&visit](const QString &Section, const QStringList &Values) {
+            visit(Section, Values);
             return true;
         });
-        if (hasKey)
-            visit(entry.Section, entry.Values);
-    }
 }
 
 namespace
