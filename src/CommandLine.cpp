@@ -248,13 +248,15 @@ int runExport(const Request &request, int argc, char **argv)
     }
     try {
         const TIniFile diary(diaryPath);
-        const QList<exporting::Entry> entries = exporting::Choose(diary, dates, selection);
-        const exporting::Heading heading =
-            exporting::MakeHeading(entries.size(), selection, ShortDateFormat(), QLocale());
+        const auto heading = [&](qsizetype entries) {
+            return exporting::MakeHeading(entries, selection, ShortDateFormat(), QLocale());
+        };
+        // Each entry is written as soon as it is read: a diary of many years is never held twice.
         exporting::WriteFile(request.exportTo, diaryPath, [&](QIODevice &out) {
-            return *format == exporting::Format::Pdf
-                       ? exporting::WritePdf(out, heading, entries)
-                       : exporting::WriteText(out, *format, heading, entries);
+            const std::unique_ptr<exporting::Writer> writer =
+                *format == exporting::Format::Pdf ? exporting::PdfWriter(out)
+                                                  : exporting::TextWriter(out, *format);
+            return exporting::Export(*writer, diary, dates, selection, heading);
         });
     } catch (const Exception &e) {
         printLine(stderr, QStringLiteral("velnora: ") + e.Message());

@@ -2,6 +2,7 @@
 
 #include "DiaryExport.h"
 #include "FileSafety.h"
+#include "store/AtomicSave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,21 +42,9 @@ std::optional<QByteArray> readWhole(const QString &path, bool &missing)
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size())
-            bytes.resize(bytes.size() * 2); // it grew while being read: read it to its end
-        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        size += qsizetype(got);
-    }
-    bytes.truncate(size);
+    QByteArray bytes;
+    if (!inifile::readAll(fd, st.st_size, bytes))
+        return std::nullopt;
     return bytes;
 }
 
@@ -158,7 +147,7 @@ void Backup(const QString &diaryPath, const QString &path)
         0)
         failWrite(path);
     placed = true;
-    if (!SyncFolderOf(target))
+    if (!inifile::syncFolder(target))
         failWrite(path);
 }
 

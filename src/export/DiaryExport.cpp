@@ -2,6 +2,7 @@
 
 #include "FileSafety.h"
 #include "stats/DiaryStats.h"
+#include "store/AtomicSave.h"
 #include "store/EntryKeys.h"
 #include "store/IniFile.h"
 
@@ -14,39 +15,89 @@
 namespace exporting
 {
 
+namespace
+{
+
+// Dated entries by date, those of one date in the order they came; newest first reverses them.
+// Entries without a date follow, in the order they came.
+template <typename It, typename DateOf> void arrange(It begin, It end, Order order, DateOf dateOf)
+{
+    const auto undated =
+        std::stable_partition(begin, end, [&](const auto &e) { return !dateOf(e).isNull(); });
+    std::stable_sort(begin, undated,
+                     [&](const auto &a, const auto &b) { return dateOf(a) < dateOf(b); });
+    if (order == Order::NewestFirst)
+        std::reverse(begin, undated);
+}
+
+bool chosen(QDate date, const Selection &selection)
+{
+    if (selection.whole())
+        return true;
+    return !date.isNull() && (selection.from.isNull() || date >= selection.from) &&
+           (selection.to.isNull() || date <= selection.to);
+}
+
+} // namespace
+
+bool ForEachChosen(const TIniFile &diary, const stats::DateReader &dates,
+                   const Selection &selection, const std::function<bool(qsizetype)> &counted,
+                   const std::function<bool(const Entry &)> &visit)
+{
+    // The names are ordered first; each entry's text is read only when its turn comes.
+    struct Place {
+        qsizetype at;
+        QDate date;
+    };
+    const QStringList keys(std::begin(entry::kAll), std::end(entry::kAll));
+    bool going = true;
+    diary.ReadEntriesInOrder(
+        keys,
+        [&](const QStringList &sections) {
+            std::vector<Place> places;
+            for (qsizetype i = 0; i < sections.size(); ++i) {
+                const QDate date = dates.read(sections[i]);
+                if (chosen(date, selection))
+                    places.push_back({i, date});
+            }
+            arrange(places.begin(), places.end(), selection.order,
+                    [](const Place &p) { return p.date; });
+            QList<qsizetype> order;
+            order.reserve(qsizetype(places.size()));
+            for (const Place &p : places)
+                order.append(p.at);
+            going = !counted || counted(order.size());
+            return going ? order : QList<qsizetype>();
+        },
+        [&](const QString &section, const QStringList &values) {
+            const Entry e{section,   dates.read(section), values[0], values[1],
+                          values[2], values[3],           values[4], values[5]};
+            going = visit(e);
+            return going;
+        });
+    return going;
+}
+
 QList<Entry> Choose(const TIniFile &diary, const stats::DateReader &dates,
                     const Selection &selection)
 {
     QList<Entry> entries;
-    const QStringList keys(std::begin(entry::kAll), std::end(entry::kAll));
-    diary.ReadEntries(keys, [&](const QString &section, const QStringList &values) {
-        Entry e;
-        e.name = section;
-        e.date = dates.read(section);
-        if (!selection.whole() &&
-            (e.date.isNull() || (!selection.from.isNull() && e.date < selection.from) ||
-             (!selection.to.isNull() && e.date > selection.to)))
-            return;
-        e.when = values[0];
-        e.feelings = values[1];
-        e.description = values[2];
-        e.seen = values[3];
-        e.interpretation = values[4];
-        e.lucidity = values[5];
-        entries.append(std::move(e));
-    });
-    Arrange(entries, selection.order);
+    ForEachChosen(
+        diary, dates, selection,
+        [&](qsizetype count) {
+            entries.reserve(count);
+            return true;
+        },
+        [&](const Entry &e) {
+            entries.append(e);
+            return true;
+        });
     return entries;
 }
 
 void Arrange(QList<Entry> &entries, Order order)
 {
-    const auto undated = std::stable_partition(entries.begin(), entries.end(),
-                                               [](const Entry &e) { return !e.date.isNull(); });
-    std::stable_sort(entries.begin(), undated,
-                     [](const Entry &a, const Entry &b) { return a.date < b.date; });
-    if (order == Order::NewestFirst)
-        std::reverse(entries.begin(), undated);
+    arrange(entries.begin(), entries.end(), order, [](const Entry &e) { return e.date; });
 }
 
 const QList<Field> &Fields()
@@ -387,41 +438,84 @@ QString EscapeMarkdownLine(const QString &line, bool blockStart)
     return out;
 }
 
-bool WriteText(QIODevice &device, Format format, const Heading &heading,
-               const QList<Entry> &entries, const Progress &progress)
+namespace
 {
-    QByteArray (*begin)(const Heading &) = nullptr;
-    QByteArray (*one)(const Entry &) = nullptr;
-    QByteArray end;
+
+class TextFormatWriter final : public Writer
+{
+public:
+    TextFormatWriter(QIODevice &device, QByteArray (*begin)(const Heading &),
+                     QByteArray (*entry)(const Entry &), QByteArray end)
+        : m_device(device), m_begin(begin), m_entry(entry), m_end(std::move(end))
+    {
+    }
+    bool begin(const Heading &heading) override { return put(m_begin(heading)); }
+    bool entry(const Entry &e) override { return put(m_entry(e)); }
+    bool end() override { return put(m_end); }
+
+private:
+    bool put(const QByteArray &bytes) { return m_device.write(bytes) == bytes.size(); }
+
+    QIODevice &m_device;
+    QByteArray (*m_begin)(const Heading &);
+    QByteArray (*m_entry)(const Entry &);
+    QByteArray m_end;
+};
+
+} // namespace
+
+std::unique_ptr<Writer> TextWriter(QIODevice &device, Format format)
+{
     switch (format) {
     case Format::Html:
-        begin = htmlBegin;
-        one = htmlEntry;
-        end = "</body>\n</html>\n";
-        break;
+        return std::make_unique<TextFormatWriter>(device, htmlBegin, htmlEntry,
+                                                  "</body>\n</html>\n");
     case Format::Text:
-        begin = textBegin;
-        one = textEntry;
-        break;
+        return std::make_unique<TextFormatWriter>(device, textBegin, textEntry, QByteArray());
     case Format::Markdown:
-        begin = markdownBegin;
-        one = markdownEntry;
-        break;
+        return std::make_unique<TextFormatWriter>(device, markdownBegin, markdownEntry,
+                                                  QByteArray());
     case Format::Pdf:
-        return false;
+        break;
     }
-    const auto put = [&device](const QByteArray &bytes) {
-        return device.write(bytes) == bytes.size();
-    };
-    if (!put(begin(heading)))
+    return nullptr;
+}
+
+bool Export(Writer &writer, const Heading &heading, const QList<Entry> &entries,
+            const Progress &progress)
+{
+    if (!writer.begin(heading))
         return false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!put(one(entries[i])))
+        if (!writer.entry(entries[i]))
             return false;
         if (progress && !progress(i + 1, entries.size()))
             return false;
     }
-    return put(end);
+    return writer.end();
+}
+
+bool Export(Writer &writer, const TIniFile &diary, const stats::DateReader &dates,
+            const Selection &selection, const std::function<Heading(qsizetype)> &heading,
+            const Progress &progress)
+{
+    qsizetype total = 0;
+    qsizetype done = 0;
+    const bool finished = ForEachChosen(
+        diary, dates, selection,
+        [&](qsizetype count) {
+            total = count;
+            return writer.begin(heading(count));
+        },
+        [&](const Entry &e) { return writer.entry(e) && (!progress || progress(++done, total)); });
+    return finished && writer.end();
+}
+
+bool WriteText(QIODevice &device, Format format, const Heading &heading,
+               const QList<Entry> &entries, const Progress &progress)
+{
+    const std::unique_ptr<Writer> writer = TextWriter(device, format);
+    return writer && Export(*writer, heading, entries, progress);
 }
 
 bool WriteFile(const QString &path, const QString &diaryPath,
@@ -445,7 +539,7 @@ bool WriteFile(const QString &path, const QString &diaryPath,
             throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
         return false;
     }
-    if (!file.commit() || !SyncFolderOf(target))
+    if (!file.commit() || !inifile::syncFolder(target))
         throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
     return true;
 }

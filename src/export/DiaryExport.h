@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -59,9 +60,17 @@ struct Selection {
     bool whole() const { return from.isNull() && to.isNull(); }
 };
 
-// The entries of the diary that the selection asks for, in its order. Raises
+// The entries of the diary that the selection asks for, in its order, given to `visit` one at a
+// time as they are read, after `counted` has been told how many there will be; either returns
+// false to stop. Only the entry being visited is held beside the diary's own reading, so that a
+// large diary is gone through without a second copy of it. False when stopped. Raises
 // EIniFileException "Unable to read <path>" when the diary is there but cannot be read in full:
 // an export of part of a diary would pass for the whole of it.
+bool ForEachChosen(const TIniFile &diary, const stats::DateReader &dates,
+                   const Selection &selection, const std::function<bool(qsizetype)> &counted,
+                   const std::function<bool(const Entry &)> &visit);
+
+// The same entries, all at once.
 QList<Entry> Choose(const TIniFile &diary, const stats::DateReader &dates,
                     const Selection &selection);
 
@@ -105,6 +114,30 @@ QString EscapeHtml(const QString &text);
 // A line of text as Markdown shows it, not as markup. `blockStart`: the line begins a block, where
 // "-", "+", "=" and "1." would start a list, a rule or a heading; in a heading they would not.
 QString EscapeMarkdownLine(const QString &line, bool blockStart = true);
+
+// Where an export puts the entries, one after another: a file in one of the formats, or pages.
+// Each call returns false when the output refused it.
+class Writer
+{
+public:
+    virtual ~Writer() = default;
+    virtual bool begin(const Heading &heading) = 0;
+    virtual bool entry(const Entry &entry) = 0;
+    virtual bool end() = 0; // only once every entry is in
+};
+
+// A writer of one of the text formats (not Pdf) to the device; null for Pdf.
+std::unique_ptr<Writer> TextWriter(QIODevice &device, Format format);
+
+// Puts the entries through the writer: the heading, each entry, telling `progress` after each,
+// and the end. False when stopped through `progress` or the writer refused.
+bool Export(Writer &writer, const Heading &heading, const QList<Entry> &entries,
+            const Progress &progress = {});
+// The same for the entries chosen from the diary, each written as soon as it is read, under the
+// heading made for how many they are. Raises as ForEachChosen.
+bool Export(Writer &writer, const TIniFile &diary, const stats::DateReader &dates,
+            const Selection &selection, const std::function<Heading(qsizetype)> &heading,
+            const Progress &progress = {});
 
 // Writes the entries to the device as one of the text formats (not Pdf). False when the export
 // was stopped through `progress`, or the device refused a write.

@@ -1,12 +1,15 @@
 #include "DiaryPages.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace exporting
 {
@@ -37,10 +40,20 @@ constexpr int kDate = 17;
 constexpr int kTitle = 24;
 constexpr int kFooter = 12;
 
+const QColor kCaptionColor(0x44, 0x44, 0x44);
+
 class Pages
 {
 public:
-    explicit Pages(QPagedPaintDevice &device) : m_device(device) {}
+    explicit Pages(QPagedPaintDevice &device)
+        : m_device(device), m_text(face(kText)), m_caption(face(kText, true)),
+          m_date(face(kDate, true)), m_title(face(kTitle, true)), m_footerFace(face(kFooter))
+    {
+        m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_option.setUseDesignMetrics(true); // the face's own widths, not a screen's rounded ones
+        m_captionFormat.setFont(m_caption);
+        m_captionFormat.setForeground(kCaptionColor);
+    }
 
     bool begin()
     {
@@ -48,24 +61,22 @@ public:
             return false;
         m_painter.scale(m_device.logicalDpiX() / kUnitsPerInch,
                         m_device.logicalDpiY() / kUnitsPerInch);
-        m_width = m_device.width() * kUnitsPerInch / m_device.logicalDpiX();
+        // The page inside its margins, as it is, not in the device's whole dots.
+        const QRectF page = m_device.pageLayout().paintRect(QPageLayout::Inch);
+        m_width = page.width() * kUnitsPerInch;
         // The foot of each page keeps a line for its number.
-        m_footer = QFontMetricsF(face(kFooter)).height() * 2;
-        m_bodyHeight = m_device.height() * kUnitsPerInch / m_device.logicalDpiY() - m_footer;
-        m_gap = QFontMetricsF(face(kText)).height() * 1.2;
+        m_footer = QFontMetricsF(m_footerFace).height() * 2;
+        m_bodyHeight = page.height() * kUnitsPerInch - m_footer;
+        m_gap = QFontMetricsF(m_text).height() * 1.2;
         return m_bodyHeight > 0 && m_width > 0;
     }
 
     void heading(const Heading &heading)
     {
-        QTextDocument doc;
-        QTextCursor cursor = start(doc);
-        cursor.insertText(heading.title, charFormat(face(kTitle, true)));
-        for (const QString &line : heading.lines) {
-            cursor.insertBlock(QTextBlockFormat(), charFormat(face(kText)));
-            cursor.insertText(line);
-        }
-        paint(doc);
+        paragraph(heading.title, m_title);
+        for (const QString &line : heading.lines)
+            paragraph(line, m_text);
+        endPart();
     }
 
     void entry(const Entry &e)
@@ -73,31 +84,22 @@ public:
         // A date at the foot of a page with none of its dream under it starts the next page.
         if (m_y > 0 && m_bodyHeight - m_y < m_gap * 4)
             newPage();
-        QTextDocument doc;
-        QTextCursor cursor = start(doc);
-        cursor.insertText(e.name, charFormat(face(kDate, true)));
-        const QTextCharFormat caption = charFormat(face(kText, true), QColor(0x44, 0x44, 0x44));
-        const QTextCharFormat text = charFormat(face(kText));
-        QTextBlockFormat captionBlock;
-        captionBlock.setTopMargin(m_gap / 3);
+        paragraph(e.name, m_date);
         for (const Field &f : Fields()) {
             const QString &value = e.*f.text;
             if (value.isEmpty())
                 continue;
             if (f.multiLine) {
-                cursor.insertBlock(captionBlock, caption);
-                cursor.insertText(f.caption, caption);
-                for (const QString &line : LinesOf(value)) {
-                    cursor.insertBlock(QTextBlockFormat(), text);
-                    cursor.insertText(line, text);
-                }
+                paragraph(f.caption, m_caption, kCaptionColor, m_gap / 3);
+                for (const QString &line : LinesOf(value))
+                    paragraph(line, m_text);
             } else {
-                cursor.insertBlock(captionBlock, caption);
-                cursor.insertText(f.caption + QStringLiteral(": "), caption);
-                cursor.insertText(LinesOf(value).join(QChar::LineSeparator), text);
+                const QString caption = f.caption + QStringLiteral(": ");
+                paragraph(caption + LinesOf(value).join(QChar::LineSeparator), m_text, Qt::black,
+                          m_gap / 3, caption.size());
             }
         }
-        paint(doc);
+        endPart();
     }
 
     void end()
@@ -107,54 +109,41 @@ public:
     }
 
 private:
-    QTextCharFormat charFormat(const QFont &font, const QColor &color = Qt::black) const
+    // Lays out one paragraph, once, and draws its lines down the page: a line that would cross
+    // the foot of the page goes to the top of the next one. The first `captioned` characters are
+    // a caption, in its own face and colour.
+    void paragraph(const QString &text, const QFont &font, const QColor &color = Qt::black,
+                   qreal topMargin = 0, qsizetype captioned = 0)
     {
-        QTextCharFormat format;
-        format.setFont(font);
-        format.setForeground(color);
-        return format;
+        QTextLayout layout(text, font);
+        layout.setCacheEnabled(true); // drawn from the glyphs the layout found, not shaped again
+        layout.setTextOption(m_option);
+        if (captioned > 0)
+            layout.setFormats({{0, int(captioned), m_captionFormat}});
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(m_width);
+        layout.endLayout();
+
+        if (m_y > 0)
+            m_y += topMargin;
+        m_painter.setPen(color);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (m_y > 0 && m_y + line.height() > m_bodyHeight)
+                newPage();
+            line.draw(&m_painter, QPointF(0, m_y - line.y()));
+            m_bottom = m_y + line.height();
+            // As a document spaces its lines: the face's height and leading, to a whole unit.
+            m_y += std::ceil(line.ascent() + line.descent() + line.leading());
+        }
     }
 
-    // A document laid out for this device, its pages as tall as a page's body, its first line
-    // where the page has got to.
-    QTextCursor start(QTextDocument &doc) const
+    // The space between entries, under the last line; a part that ends at the foot of a page
+    // ends the page.
+    void endPart()
     {
-        doc.setDefaultFont(face(kText));
-        doc.setUseDesignMetrics(true); // the face's own widths, not a screen's rounded ones
-        doc.setDocumentMargin(0);
-        doc.setPageSize(QSizeF(m_width, m_bodyHeight));
-        QTextCursor cursor(&doc);
-        if (m_y > 0) {
-            // An empty line as tall as the part of the page used already; a margin would be
-            // dropped at the top of a page.
-            QTextBlockFormat used;
-            used.setLineHeight(m_y, QTextBlockFormat::FixedHeight);
-            cursor.setBlockFormat(used);
-            cursor.insertBlock(QTextBlockFormat());
-        }
-        return cursor;
-    }
-
-    // Draws each line of the document on the page the layout put it on: a line that would have
-    // crossed the foot of a page was moved to the top of the next one.
-    void paint(QTextDocument &doc)
-    {
-        QAbstractTextDocumentLayout *layout = doc.documentLayout();
-        int page = 0;
-        qreal bottom = 0;
-        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-            const QPointF at = layout->blockBoundingRect(block).topLeft();
-            const QTextLayout *lines = block.layout();
-            for (int i = 0; i < lines->lineCount(); ++i) {
-                const QTextLine line = lines->lineAt(i);
-                const qreal top = at.y() + line.y();
-                for (const int on = int((top + 0.5) / m_bodyHeight); page < on; ++page)
-                    newPage();
-                line.draw(&m_painter, QPointF(at.x(), at.y() - page * m_bodyHeight));
-                bottom = top + line.height() - page * m_bodyHeight;
-            }
-        }
-        m_y = bottom + m_gap;
+        m_y = m_bottom + m_gap;
         if (m_y >= m_bodyHeight)
             newPage();
     }
@@ -162,7 +151,7 @@ private:
     void footer()
     {
         m_painter.save();
-        m_painter.setFont(face(kFooter));
+        m_painter.setFont(m_footerFace);
         m_painter.setPen(QColor(0x55, 0x55, 0x55));
         m_painter.drawText(QRectF(0, m_bodyHeight, m_width, m_footer), Qt::AlignCenter,
                            QString::number(m_page));
@@ -175,49 +164,142 @@ private:
         m_device.newPage();
         ++m_page;
         m_y = 0;
+        m_bottom = 0;
     }
 
     QPagedPaintDevice &m_device;
     QPainter m_painter;
+    const QFont m_text;
+    const QFont m_caption;
+    const QFont m_date;
+    const QFont m_title;
+    const QFont m_footerFace;
+    QTextOption m_option;
+    QTextCharFormat m_captionFormat;
     qreal m_width = 0;
     qreal m_bodyHeight = 0;
     qreal m_footer = 0;
     qreal m_gap = 0;
-    qreal m_y = 0;
+    qreal m_y = 0;      // where the next line goes
+    qreal m_bottom = 0; // the foot of the last line drawn
     int m_page = 1;
+};
+
+class PagesWriter final : public Writer
+{
+public:
+    explicit PagesWriter(QPagedPaintDevice &device) : m_pages(device) {}
+    ~PagesWriter() override
+    {
+        if (m_begun)
+            m_pages.end();
+    }
+    bool begin(const Heading &heading) override
+    {
+        m_begun = m_pages.begin();
+        if (m_begun)
+            m_pages.heading(heading);
+        return m_begun;
+    }
+    bool entry(const Entry &e) override
+    {
+        m_pages.entry(e);
+        return true;
+    }
+    bool end() override
+    {
+        m_pages.end();
+        m_begun = false;
+        return true;
+    }
+
+private:
+    Pages m_pages;
+    bool m_begun = false;
+};
+
+void setUpPdf(QPdfWriter &pdf)
+{
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(18, 15, 18, 10), QPageLayout::Millimeter);
+    // The layout's own unit: no scaling to write out for every line. Text stays outlines
+    // whatever the resolution; it only counts for what is drawn in dots, and nothing is.
+    pdf.setResolution(int(kUnitsPerInch));
+    pdf.setCreator(QStringLiteral("Velnora"));
+}
+
+// Qt's PDF writer makes each page in memory, compresses it and lets it go, page after page, in
+// blocks the allocator would hand back to the system every time and take again, faulted in
+// afresh, for the next page: on a diary of thousands of pages that was a third of the time.
+// While a PDF is written, memory let go is kept for the next page; it is given back once the PDF
+// is done.
+class KeptMemory
+{
+public:
+    KeptMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 1 << 20);
+#endif
+    }
+    ~KeptMemory()
+    {
+#ifdef __GLIBC__
+        // The allocator's own starting values.
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        mallopt(M_TOP_PAD, 128 << 10);
+        malloc_trim(0);
+#endif
+    }
+    KeptMemory(const KeptMemory &) = delete;
+    KeptMemory &operator=(const KeptMemory &) = delete;
+};
+
+class PdfFileWriter final : public Writer
+{
+public:
+    explicit PdfFileWriter(QIODevice &device) : m_pdf(&device), m_pages(m_pdf) { setUpPdf(m_pdf); }
+    bool begin(const Heading &heading) override
+    {
+        m_pdf.setTitle(heading.title);
+        return m_pages.begin(heading);
+    }
+    bool entry(const Entry &e) override { return m_pages.entry(e); }
+    bool end() override { return m_pages.end(); }
+
+private:
+    KeptMemory m_memory; // until the PDF is written out
+    QPdfWriter m_pdf;
+    PagesWriter m_pages; // ended before the PDF is let go
 };
 
 } // namespace
 
+std::unique_ptr<Writer> PageWriter(QPagedPaintDevice &device)
+{
+    return std::make_unique<PagesWriter>(device);
+}
+
+std::unique_ptr<Writer> PdfWriter(QIODevice &device)
+{
+    return std::make_unique<PdfFileWriter>(device);
+}
+
 bool PaintPages(QPagedPaintDevice &device, const Heading &heading, const QList<Entry> &entries,
                 const Progress &progress)
 {
-    Pages pages(device);
-    if (!pages.begin())
-        return false;
-    pages.heading(heading);
-    bool finished = true;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        pages.entry(entries[i]);
-        if (progress && !progress(i + 1, entries.size())) {
-            finished = false;
-            break;
-        }
-    }
-    pages.end();
-    return finished;
+    PagesWriter writer(device);
+    return Export(writer, heading, entries, progress);
 }
 
 bool WritePdf(QIODevice &device, const Heading &heading, const QList<Entry> &entries,
               const Progress &progress)
 {
-    QPdfWriter pdf(&device);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setPageMargins(QMarginsF(18, 15, 18, 10), QPageLayout::Millimeter);
-    pdf.setResolution(600);
-    pdf.setTitle(heading.title);
-    pdf.setCreator(QStringLiteral("Velnora"));
-    return PaintPages(pdf, heading, entries, progress);
+    PdfFileWriter writer(device);
+    return Export(writer, heading, entries, progress);
 }
 
 } // namespace exporting

@@ -16,6 +16,12 @@ class QPagedPaintDevice;
 namespace exporting
 {
 
+// A writer of entries onto the device's pages, in its page size. Begun, it paints on the device
+// until it is ended or dropped.
+std::unique_ptr<Writer> PageWriter(QPagedPaintDevice &device);
+// A writer of a PDF on A4 to the device, its title the heading's.
+std::unique_ptr<Writer> PdfWriter(QIODevice &device);
+
 // Lays the entries out on the device's pages, in its page size. False when stopped through
 // `progress`; what was painted until then is on the device.
 bool PaintPages(QPagedPaintDevice &device, const Heading &heading, const QList<Entry> &entries,

@@ -6,11 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace exporting
 {
@@ -54,26 +50,6 @@ QString CheckTarget(const QString &path, const QString &diaryPath)
             QStringLiteral("%1 — не обычный файл: записать в него нельзя, выберите другой файл")
                 .arg(path));
     return target;
-}
-
-bool SyncFolderOf(const QString &fileName)
-{
-    const QFileInfo file(fileName);
-    int fd = ::open(QFile::encodeName(file.absolutePath()).constData(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool folderOpened = fd >= 0;
-    if (!folderOpened)
-        fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int rc;
-    do {
-        rc = folderOpened ? ::fsync(fd) : ::syncfs(fd);
-    } while (rc != 0 && errno == EINTR);
-    // EINVAL: a file system with no way to sync a folder (some network and FUSE mounts).
-    const bool ok = rc == 0 || (folderOpened && errno == EINVAL);
-    ::close(fd);
-    return ok;
 }
 
 } // namespace exporting

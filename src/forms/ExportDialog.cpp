@@ -129,23 +129,26 @@ void ExportDiary(QWidget *parent, const TIniFile &diary)
     if (path.isEmpty())
         return;
 
-    const QList<exporting::Entry> entries = exporting::Choose(diary, editorDates(), selection);
-    const exporting::Heading heading =
-        exporting::MakeHeading(entries.size(), selection, ShortDateFormat(), QLocale());
-    QProgressDialog progress(QStringLiteral("Экспорт дневника..."), QStringLiteral("Отмена"), 0,
-                             int(entries.size()), parent);
+    const auto heading = [&](qsizetype entries) {
+        return exporting::MakeHeading(entries, selection, ShortDateFormat(), QLocale());
+    };
+    QProgressDialog progress(QStringLiteral("Экспорт дневника..."), QStringLiteral("Отмена"), 0, 1,
+                             parent);
     progress.setObjectName(QStringLiteral("ExportProgress"));
     progress.setWindowTitle(QStringLiteral("Экспорт"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
-    const exporting::Progress told = [&progress](qsizetype done, qsizetype) {
+    const exporting::Progress told = [&progress](qsizetype done, qsizetype total) {
+        progress.setMaximum(int(total));
         progress.setValue(int(done));
         return !progress.wasCanceled();
     };
+    // Each entry is written as soon as it is read: a diary of many years is never held twice.
     exporting::WriteFile(path, diary.FileName(), [&](QIODevice &out) {
-        return format == exporting::Format::Pdf
-                   ? exporting::WritePdf(out, heading, entries, told)
-                   : exporting::WriteText(out, format, heading, entries, told);
+        const std::unique_ptr<exporting::Writer> writer = format == exporting::Format::Pdf
+                                                              ? exporting::PdfWriter(out)
+                                                              : exporting::TextWriter(out, format);
+        return exporting::Export(*writer, diary, editorDates(), selection, heading, told);
     });
 }
 

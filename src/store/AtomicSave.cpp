@@ -52,6 +52,8 @@ void prepare(QByteArray &block)
 #endif
 }
 
+} // namespace
+
 // Reads from where the descriptor stands to the end of the file. One byte more than the file
 // holds is asked for, so that a file that grew meanwhile is read to its end.
 bool readAll(int fd, off_t sizeHint, QByteArray &out)
@@ -77,6 +79,9 @@ bool readAll(int fd, off_t sizeHint, QByteArray &out)
     out.resize(size);
     return true;
 }
+
+namespace
+{
 
 bool writeAll(int fd, QByteArrayView bytes)
 {
@@ -231,6 +236,8 @@ void removeLeftovers(const QString &target)
     }
 }
 
+} // namespace
+
 // The rename that replaced the diary is an entry in its folder; until the folder itself reaches
 // the disk, a power cut could bring back the old file, or (for a new diary) no file at all. A
 // folder we may write into but not list cannot be opened to be synced: then the whole file
@@ -257,6 +264,9 @@ bool syncFolder(const QString &target)
     ::close(fd);
     return ok;
 }
+
+namespace
+{
 
 std::optional<QByteArray> attribute(int fd, const char *name)
 {

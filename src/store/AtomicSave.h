@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+
 // Getting the diary's bytes from the disk and putting new ones in their place, safe against
 // crashes, other processes saving the same diary, special files and other users.
 namespace inifile
@@ -36,6 +38,16 @@ DiskText streamDiary(const QString &fileName, const std::function<void(QByteArra
 // can be read; nothing otherwise.
 std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &stamp,
                                     qsizetype begin, qsizetype end);
+
+// Reads from where the descriptor stands to the end of the file into `out`: room is made for
+// `sizeHint` bytes (the size the file had) and one more, and a file that grew meanwhile is read to
+// its end. False on a read error.
+bool readAll(int fd, off_t sizeHint, QByteArray &out);
+
+// Brings the folder of the file `target` to the disk, so that a file just renamed into place
+// survives a power cut. A folder that cannot be opened (written into but not listed) has its
+// whole file system synced instead. False when that fails.
+bool syncFolder(const QString &target);
 
 // Refuses, with "Unable to write to <path>", a file there that a save would be refused for: not a
 // regular file, no write permission (none at all counts even for root), or another user's.

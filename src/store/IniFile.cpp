@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -239,7 +240,74 @@ void TIniFile::ReadEntries(
     const QStringList &Idents,
     const std::function<void(const QString &Section, const QStringList &Values)> &visit) const
 {
-    // A view of the whole diary is made from the file as it is now, read through to its end.
+    ReadEntriesInOrder(
+        Idents,
+        [](const QStringList &Sections) {
+            QList<qsizetype> all(Sections.size());
+            std::iota(all.begin(), all.end(), 0);
+            return all;
+        },
+        [&visit](const QString &Section, const QStringList &Values) {
+            visit(Section, Values);
+            return true;
+        });
+}
+
+namespace
+{
+
+// Whether the lines base[from, end) hold a key line.
+bool holdsKey(const char *base, qsizetype from, qsizetype end)
+{
+    bool found = false;
+    forEachLineIn(base, from, end, [&](const Line &line) {
+        found = Text::keyLine(QByteArrayView(base + line.begin, line.end - line.begin)).has_value();
+        return !found;
+    });
+    return found;
+}
+
+// The values of the keys asked for in the lines base[from, end): the first line of each key,
+// its name matched regardless of letter case; empty text for a key that is missing.
+QStringList valuesIn(const Text &text, qsizetype from, qsizetype end, const QStringList &idents,
+                     const QList<QByteArray> &encoded)
+{
+    QStringList values(idents.size(), QString());
+    std::vector<bool> found(size_t(idents.size()), false);
+    const char *base = text.data.constData();
+    forEachLineIn(base, from, end, [&](const Line &line) {
+        const QByteArrayView content(base + line.begin, line.end - line.begin);
+        const auto key = Text::keyLine(content);
+        if (!key)
+            return true;
+        qsizetype k = encoded.indexOf(key->name);
+        if (k < 0) {
+            const QString name = text.codec.decode(key->name);
+            k = std::find_if(idents.begin(), idents.end(),
+                             [&](const QString &ident) {
+                                 return QString::compare(name, ident, Qt::CaseInsensitive) == 0;
+                             }) -
+                idents.begin();
+        }
+        if (k < idents.size() && !found[size_t(k)]) {
+            found[size_t(k)] = true;
+            values[k] = text.codec.decodeValue(
+                content.sliced(key->valueBegin, key->valueEnd - key->valueBegin));
+        }
+        return true;
+    });
+    return values;
+}
+
+} // namespace
+
+void TIniFile::ReadEntriesInOrder(
+    const QStringList &Idents,
+    const std::function<QList<qsizetype>(const QStringList &Sections)> &choose,
+    const std::function<bool(const QString &Section, const QStringList &Values)> &visit) const
+{
+    // Held to the end: every entry visited comes from this one reading, whatever happens to the
+    // file meanwhile.
     std::shared_ptr<Reading> read;
     if (!m_unsaved) {
         m_read.reset();
@@ -250,46 +318,36 @@ void TIniFile::ReadEntries(
     const Text &text = m_unsaved ? m_unsaved->text : read->text;
     const std::vector<Text::Header> &headers = text.headers();
     const QStringList names = namesOf(headers);
-    QList<QByteArray> encoded;
-    for (const QString &ident : Idents)
-        encoded.append(text.codec.encode(ident));
-    // namesOf keeps the first header of each name, in file order: walk both lists together.
+    const char *base = text.data.constData();
+    const auto endOf = [&](size_t i) {
+        return i + 1 < headers.size() ? headers[i + 1].begin : text.bodyEnd;
+    };
+    // The first header of each name, as ReadEntries takes it, where it holds a key.
+    std::vector<size_t> entries;
+    QStringList sections;
     qsizetype next = 0;
     for (size_t i = 0; i < headers.size() && next < names.size(); ++i) {
         if (headers[i].name != names[next])
             continue;
         ++next;
-        const qsizetype end = i + 1 < headers.size() ? headers[i + 1].begin : text.bodyEnd;
-        Entry entry{headers[i].name, QStringList(Idents.size(), QString())};
-        std::vector<bool> found(size_t(Idents.size()), false);
-        bool hasKey = false;
-        const char *base = text.data.constData();
-        forEachLineIn(base, std::min(headers[i].next, end), end, [&](const Line &line) {
-            const QByteArrayView content(base + line.begin, line.end - line.begin);
-            const auto key = Text::keyLine(content);
-            if (!key)
-                return true;
-            hasKey = true;
-            // Names are nearly always written as asked for; only other ones need decoding to be
-            // compared regardless of letter case.
-            qsizetype k = encoded.indexOf(key->name.toByteArray());
-            if (k < 0) {
-                const QString name = text.codec.decode(key->name);
-                k = std::find_if(Idents.begin(), Idents.end(),
-                                 [&](const QString &ident) {
-                                     return QString::compare(name, ident, Qt::CaseInsensitive) == 0;
-                                 }) -
-                    Idents.begin();
-            }
-            if (k < Idents.size() && !found[size_t(k)]) {
-                found[size_t(k)] = true;
-                entry.Values[k] = text.codec.decodeValue(
-                    content.sliced(key->valueBegin, key->valueEnd - key->valueBegin));
-            }
-            return true;
-        });
-        if (hasKey)
-            visit(entry.Section, entry.Values);
+        const qsizetype end = endOf(i);
+        if (holdsKey(base, std::min(headers[i].next, end), end)) {
+            entries.push_back(i);
+            sections.append(headers[i].name);
+        }
+    }
+    const QList<qsizetype> chosen = choose(sections);
+    QList<QByteArray> encoded;
+    for (const QString &ident : Idents)
+        encoded.append(text.codec.encode(ident));
+    for (const qsizetype place : chosen) {
+        if (place < 0 || place >= sections.size())
+            continue;
+        const size_t i = entries[size_t(place)];
+        const qsizetype end = endOf(i);
+        if (!visit(headers[i].name,
+                   valuesIn(text, std::min(headers[i].next, end), end, Idents, encoded)))
+            return;
     }
 }
 

@@ -122,6 +122,18 @@ public:
     void ReadEntries(
         const QStringList &Idents,
         const std::function<void(const QString &Section, const QStringList &Values)> &visit) const;
+    // The same entries from one reading of the file, but only those the caller chooses and in its
+    // order: `choose` is given the entries' names in file order and returns the places in that
+    // list of the ones to visit, in the order wanted (a place outside the list is passed over);
+    // `visit` is then called for each in turn, and returns false to stop. An entry's values are
+    // decoded only when it is visited, so that going through the whole diary in an order of its
+    // own (by date, for an export) holds one entry at a time beside the file's text, and a save
+    // made meanwhile by another process cannot mix two versions of the diary. Fails as
+    // ReadEntries does, before `choose` is called.
+    void ReadEntriesInOrder(
+        const QStringList &Idents,
+        const std::function<QList<qsizetype>(const QStringList &Sections)> &choose,
+        const std::function<bool(const QString &Section, const QStringList &Values)> &visit) const;
 
     class Batch;
 

@@ -163,21 +163,15 @@ def test(home):
         check(session, SEARCH, "search")
         check_nothing_focusable_is_nameless(session, "search")
 
-        session.press("Статистика")
-        s.wait_for("the statistics", lambda: session.find("filler", "Статистика"))
-        check(session, STATISTICS, "statistics")
-        check_nothing_focusable_is_nameless(session, "statistics")
-
-        session.press("Толковать виденное")
-        s.wait_for("the reading", lambda: session.find("filler", "Толкование виденного"))
-        check(session, INTERPRETATION, "reading of what was seen")
-        check_nothing_focusable_is_nameless(session, "reading of what was seen")
-
-        session.press("Вернуть несохранённое")
-        s.wait_for("the drafts", lambda: session.find("filler", "Несохранённый текст"))
-        check(session, DRAFTS, "unsaved text")
-        check_nothing_focusable_is_nameless(session, "unsaved text")
-
+        for command, title, rows, where in (
+                ("Статистика", "Статистика", STATISTICS, "statistics"),
+                ("Толковать виденное", "Толкование виденного", INTERPRETATION,
+                 "reading of what was seen"),
+                ("Вернуть несохранённое", "Несохранённый текст", DRAFTS, "unsaved text")):
+            session.press(command)
+            s.wait_for(f"the {where} window", lambda: session.find("filler", title))
+            check(session, rows, where)
+            check_nothing_focusable_is_nameless(session, where)
 
 def main():
     return s.run_test(test, failures)

@@ -95,6 +95,9 @@ private slots:
     void order();
     void valuesAsTheEditorLoadsThem();
     void unreadableDiaryIsRefused();
+    void exportStraightFromTheDiary_data();
+    void exportStraightFromTheDiary();
+    void exportStoppedOrUnreadableLeavesNothing();
     void webPageKeepsWhatWasTyped_data();
     void webPageKeepsWhatWasTyped();
     void plainText();
@@ -199,6 +202,91 @@ void TestExport::unreadableDiaryIsRefused()
     } catch (const EIniFileException &e) {
         QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + folder.diary());
     }
+}
+
+void TestExport::exportStraightFromTheDiary_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("newestFirst");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("web page, whole diary")
+        << int(exporting::Format::Html) << true << QDate() << QDate();
+    QTest::newRow("text, a range, oldest first")
+        << int(exporting::Format::Text) << false << QDate(2025, 2, 1) << QDate(2026, 3, 5);
+    QTest::newRow("Markdown, open at its start")
+        << int(exporting::Format::Markdown) << true << QDate() << QDate(2025, 2, 7);
+}
+
+// Read entry by entry as it is written, an export is the chosen entries in their order under a
+// heading that counts them, and says how far it has got after each.
+void TestExport::exportStraightFromTheDiary()
+{
+    QFETCH(int, format);
+    QFETCH(bool, newestFirst);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    DiaryFolder folder(cp1251(
+        diaryOf({"05.03.2026", "сон без даты", "01.01.2025", "07.02.2025 (2)", "07.02.2025"})));
+    const TIniFile file(folder.diary());
+    const Selection selection{from, to, newestFirst ? Order::NewestFirst : Order::OldestFirst};
+    const auto heading = [&](qsizetype entries) {
+        return exporting::MakeHeading(entries, selection, QStringLiteral("dd.MM.yyyy"));
+    };
+    const QList<Entry> chosen = exporting::Choose(file, kDates, selection);
+    QVERIFY(chosen.size() >= 2);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const auto writer = exporting::TextWriter(buffer, exporting::Format(format));
+    QList<qsizetype> told;
+    QVERIFY(exporting::Export(*writer, file, kDates, selection, heading,
+                              [&](qsizetype done, qsizetype total) {
+                                  told << done << total;
+                                  return true;
+                              }));
+    QCOMPARE(buffer.data(), render(exporting::Format(format), chosen, heading(chosen.size())));
+    QVERIFY(buffer.data().contains(QStringLiteral("Записей: %1").arg(chosen.size()).toUtf8()));
+    QList<qsizetype> expected;
+    for (qsizetype i = 1; i <= chosen.size(); ++i)
+        expected << i << chosen.size();
+    QCOMPARE(told, expected);
+}
+
+void TestExport::exportStoppedOrUnreadableLeavesNothing()
+{
+    const auto exportTo = [](const QString &path, const QString &diary,
+                             const exporting::Progress &progress) {
+        const TIniFile file(diary);
+        return exporting::WriteFile(path, diary, [&](QIODevice &out) {
+            const auto writer = exporting::TextWriter(out, exporting::Format::Text);
+            return exporting::Export(
+                *writer, file, kDates, {},
+                [](qsizetype n) { return exporting::MakeHeading(n, {}, QString()); }, progress);
+        });
+    };
+    // Cancelled after the second of three entries.
+    DiaryFolder folder(cp1251(diaryOf({"01.01.2025", "02.01.2025", "03.01.2025"})));
+    const QString path = folder.path(QStringLiteral("сны.txt"));
+    const QStringList before = folder.files();
+    qsizetype seen = 0;
+    QVERIFY(!exportTo(path, folder.diary(), [&](qsizetype done, qsizetype) {
+        seen = done;
+        return done < 2;
+    }));
+    QCOMPARE(seen, 2);
+    QCOMPARE(folder.files(), before);
+
+    // A folder where the diary should be: refused as it is read, once the export has begun.
+    DiaryFolder unreadable;
+    QVERIFY(QDir(unreadable.dir.path()).mkdir(QStringLiteral("Save.vnx")));
+    try {
+        exportTo(unreadable.path(QStringLiteral("сны.txt")), unreadable.diary(), {});
+        QFAIL("an unreadable diary was exported");
+    } catch (const EIniFileException &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Unable to read ") + unreadable.diary());
+    }
+    QCOMPARE(unreadable.files(), QStringList());
 }
 
 void TestExport::webPageKeepsWhatWasTyped_data()

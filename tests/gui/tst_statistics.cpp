@@ -345,8 +345,8 @@ void TestStatistics::monthsAreToldApart()
             QCOMPARE(at, qreal(qRound(at))); // under a bar
             const QDate month = first.addMonths(qRound(at));
             // Named by that month, with its year, or the year alone under its January.
-            QVERIFY2(text == QString::number(month.year()) && month.month() == 1 ||
-                         text.endsWith(QString::number(month.year())) && text.size() > 4,
+            QVERIFY2((text == QString::number(month.year()) && month.month() == 1) ||
+                         (text.endsWith(QString::number(month.year())) && text.size() > 4),
                      qPrintable(text));
             if (previous >= 0)
                 QVERIFY2((at - previous) * perMonth >= metrics.horizontalAdvance(previousLabel),

@@ -107,6 +107,8 @@ private slots:
     void tolerantReading();
     void wholeDiaryReadsAsEntryByEntry_data();
     void wholeDiaryReadsAsEntryByEntry();
+    void entriesInAnOrderOfTheirOwn_data() { wholeDiaryReadsAsEntryByEntry_data(); }
+    void entriesInAnOrderOfTheirOwn();
     void writingKeepsTheFilesConventions_data();
     void writingKeepsTheFilesConventions();
     void utf8DiaryHoldsAnyCharacter();
@@ -672,6 +674,50 @@ void TestIniFile::wholeDiaryReadsAsEntryByEntry()
         got << section << values;
     });
     QCOMPARE(got, expected);
+}
+
+// Entries read in the caller's order see what reading them one by one in that order sees: here
+// last first, with places that are no entry's passed over.
+void TestIniFile::entriesInAnOrderOfTheirOwn()
+{
+    QFETCH(QByteArray, diary);
+    if (!diary.isNull())
+        writeBytes(path(), diary);
+    const TIniFile ini(path());
+    QStringList all;
+    ini.ReadEntries({}, [&](const QString &section, const QStringList &) { all << section; });
+    QList<qsizetype> places{all.size(), -1};
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        places << i;
+    QStringList expected;
+    for (const qsizetype i : places) {
+        if (i < 0 || i >= all.size())
+            continue;
+        expected << all[i];
+        for (const QString &key : kKeys)
+            expected << ini.ReadString(all[i], key, " ");
+    }
+    QStringList offered;
+    QStringList got;
+    ini.ReadEntriesInOrder(
+        kKeys,
+        [&](const QStringList &sections) {
+            offered = sections;
+            return places;
+        },
+        [&](const QString &section, const QStringList &values) {
+            got << section << values;
+            return true;
+        });
+    QCOMPARE(offered, all);
+    QCOMPARE(got, expected);
+
+    // Visiting stops when told to.
+    qsizetype visits = 0;
+    ini.ReadEntriesInOrder(
+        kKeys, [&](const QStringList &) { return places; },
+        [&](const QString &, const QStringList &) { return ++visits < 1; });
+    QCOMPARE(visits, qMin<qsizetype>(expected.size(), 1));
 }
 
 void TestIniFile::writingKeepsTheFilesConventions_data()
