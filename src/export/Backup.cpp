@@ -27,41 +27,6 @@ namespace
     throw EExportError(QStringLiteral("Unable to write to %1").arg(path));
 }
 
-// The diary's bytes; nothing when it is there but cannot be read in full. A FIFO or a device put
-// in its place is not waited on: it is not a diary.
-std::optional<QByteArray> readWhole(const QString &path, bool &missing)
-{
-    missing = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        return std::nullopt;
-    }
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    QByteArray bytes;
-    if (!inifile::readAll(fd, st.st_size, bytes))
-        return std::nullopt;
-    return bytes;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += qsizetype(put);
-    }
-    return true;
-}
-
 // What the disk holds now, not what the page cache remembers of the write: the file is flushed,
 // its cached pages are dropped, and it is read again from the start.
 bool readsBackAs(int fd, const QByteArray &bytes)
@@ -69,20 +34,9 @@ bool readsBackAs(int fd, const QByteArray &bytes)
     if (::fdatasync(fd) != 0)
         return false;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    QByteArray back(bytes.size() + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    while (size < back.size()) {
-        const ssize_t got =
-            ::pread(fd, back.data() + size, size_t(back.size() - size), off_t(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        size += qsizetype(got);
-    }
-    return size == bytes.size() && QByteArrayView(back.constData(), size) == bytes;
+    // One byte more than was written: a longer file is not the copy either.
+    const std::optional<QByteArray> back = inifile::readAt(fd, 0, bytes.size() + 1);
+    return back && *back == bytes;
 }
 
 QString stagingName(const QString &target)
@@ -100,13 +54,14 @@ QString BackupFileName(QDate day)
 
 void Backup(const QString &diaryPath, const QString &path)
 {
-    bool missing = false;
-    const std::optional<QByteArray> bytes = readWhole(diaryPath, missing);
-    if (missing)
+    // A FIFO or a device put in the diary's place is not waited on: it is not a diary.
+    const inifile::DiskText diary = inifile::readDiary(diaryPath);
+    if (diary.state == inifile::DiskText::State::Missing)
         throw EExportError(
             QStringLiteral("Дневник ещё пуст: копировать нечего (%1 нет)").arg(diaryPath));
-    if (!bytes)
+    if (diary.state != inifile::DiskText::State::Whole)
         throw EExportError(QStringLiteral("Unable to read %1").arg(diaryPath));
+    const QByteArray &bytes = diary.bytes;
 
     const QString target = CheckTarget(path, diaryPath);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
@@ -128,7 +83,8 @@ void Backup(const QString &diaryPath, const QString &path)
         if (!staging.isEmpty() && !placed)
             ::unlink(QFile::encodeName(staging).constData());
     });
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, *bytes) || !readsBackAs(fd, *bytes))
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !inifile::writeAll(fd, bytes) ||
+        !readsBackAs(fd, bytes))
         failWrite(path);
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);

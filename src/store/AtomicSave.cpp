@@ -80,8 +80,24 @@ bool readAll(int fd, off_t sizeHint, QByteArray &out)
     return true;
 }
 
-namespace
+std::optional<QByteArray> readAt(int fd, off_t at, qsizetype count)
 {
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < count) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + size, size_t(count - size), at + off_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        size += qsizetype(got);
+    }
+    bytes.resize(size);
+    return bytes;
+}
 
 bool writeAll(int fd, QByteArrayView bytes)
 {
@@ -98,6 +114,9 @@ bool writeAll(int fd, QByteArrayView bytes)
     }
     return true;
 }
+
+namespace
+{
 
 // Where the save really happens: a symbolic link is followed and its target replaced, never the
 // link itself. A link to nothing (a diary on a volume not mounted just now) is refused by the
@@ -499,18 +518,9 @@ std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &st
     const OpenedDiary diary(fileName);
     if (diary.fd < 0 || !(diary.text.stamp == stamp))
         return std::nullopt;
-    const int fd = diary.fd;
-    QByteArray bytes(end - begin, Qt::Uninitialized);
-    qsizetype size = 0;
-    while (size < bytes.size()) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + size, size_t(bytes.size() - size), off_t(begin + size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        size += qsizetype(got);
-    }
+    auto bytes = readAt(diary.fd, off_t(begin), end - begin);
+    if (!bytes || bytes->size() != end - begin)
+        return std::nullopt;
     return bytes;
 }
 

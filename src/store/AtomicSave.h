@@ -43,6 +43,11 @@ std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &st
 // `sizeHint` bytes (the size the file had) and one more, and a file that grew meanwhile is read to
 // its end. False on a read error.
 bool readAll(int fd, off_t sizeHint, QByteArray &out);
+// Up to `count` bytes from the place `at` in the file, fewer where the file ends there; nothing on
+// a read error.
+std::optional<QByteArray> readAt(int fd, off_t at, qsizetype count);
+// Writes all of `bytes` where the descriptor stands. False on a write error.
+bool writeAll(int fd, QByteArrayView bytes);
 
 // Brings the folder of the file `target` to the disk, so that a file just renamed into place
 // survives a power cut. A folder that cannot be opened (written into but not listed) has its
