@@ -10,7 +10,7 @@ packages=(
     xvfb xauth x11-utils libx11-dev
     libbenchmark-dev
     libstemmer-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n
-    poppler-utils
+    poppler-utils fonts-dejavu-core
     dbus-daemon at-spi2-core python3-pyatspi imagemagick
     dpkg-dev file desktop-file-utils appstream lintian
 )

@@ -5,6 +5,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #ifdef __GLIBC__
@@ -20,25 +21,56 @@ namespace
 const QStringList kFaces{QStringLiteral("Liberation Sans"), QStringLiteral("PT Sans"),
                          QStringLiteral("DejaVu Sans")};
 
-// Pages are laid out in units of 1/96 inch, whatever the device, and the painter scales them to
+// Pages are laid out in units of 1/960 inch, whatever the device, and the painter scales them to
 // the device: the layout is the same on a PDF and on any printer, and on any screen's resolution.
-constexpr qreal kUnitsPerInch = 96;
+// Letters are placed at whole units: so fine a step that no eye sees the rounding, and a PDF
+// page writes a whole number for each letter's place instead of a nine-digit fraction (a
+// ten-year diary is some 300 MB of such places before compression, and writing and compressing
+// them is most of a PDF export's time).
+constexpr qreal kUnitsPerInch = 960;
+constexpr qreal kLineStep = kUnitsPerInch / 96;
 
-// Sizes in units (a 10.5-point face is 14 units high), not points, which a layout would turn into
-// pixels by the screen's resolution.
+// Sizes in units (a 10.5-point face is 140 units high), not points, which a layout would turn
+// into pixels by the screen's resolution. Full hinting gives each letter a width of whole units.
 QFont face(int units, bool bold = false)
 {
     QFont font;
     font.setFamilies(kFaces);
     font.setPixelSize(units);
     font.setBold(bold);
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
-constexpr int kText = 14;
-constexpr int kDate = 17;
-constexpr int kTitle = 24;
-constexpr int kFooter = 12;
+// Whether every letter of the text is one that is drawn as it is, without shaping: Latin,
+// Greek, Cyrillic with their accents, and the punctuation, currency and letterlike signs ("№")
+// such text uses. Arabic, Indic scripts, emoji sequences and the rest are shaped as always.
+bool drawnAsItIs(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x0590 || (u >= 0x2000 && u < 0x2150);
+    });
+}
+
+// A face, and the same face not shaped, for text drawn as it is: there shaping only adds
+// kerning, and skipping it saves a fifth of the time a long diary's PDF takes.
+struct Face {
+    explicit Face(int units, bool bold = false) : shaped(face(units, bold)), unshaped(shaped)
+    {
+        unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    }
+
+    const QFont &forText(QStringView text) const { return drawnAsItIs(text) ? unshaped : shaped; }
+
+    QFont shaped;
+    QFont unshaped;
+};
+
+constexpr int kText = 140;
+constexpr int kDate = 170;
+constexpr int kTitle = 240;
+constexpr int kFooter = 120;
 
 const QColor kCaptionColor(0x44, 0x44, 0x44);
 
@@ -46,12 +78,11 @@ class Pages
 {
 public:
     explicit Pages(QPagedPaintDevice &device)
-        : m_device(device), m_text(face(kText)), m_caption(face(kText, true)),
-          m_date(face(kDate, true)), m_title(face(kTitle, true)), m_footerFace(face(kFooter))
+        : m_device(device), m_text(kText), m_caption(kText, true), m_date(kDate, true),
+          m_title(kTitle, true), m_footerFace(face(kFooter))
     {
         m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_option.setUseDesignMetrics(true); // the face's own widths, not a screen's rounded ones
-        m_captionFormat.setFont(m_caption);
+        m_captionFormat.setFont(m_caption.shaped);
         m_captionFormat.setForeground(kCaptionColor);
     }
 
@@ -67,7 +98,7 @@ public:
         // The foot of each page keeps a line for its number.
         m_footer = QFontMetricsF(m_footerFace).height() * 2;
         m_bodyHeight = page.height() * kUnitsPerInch - m_footer;
-        m_gap = QFontMetricsF(m_text).height() * 1.2;
+        m_gap = QFontMetricsF(m_text.shaped).height() * 1.2;
         return m_bodyHeight > 0 && m_width > 0;
     }
 
@@ -112,10 +143,10 @@ private:
     // Lays out one paragraph, once, and draws its lines down the page: a line that would cross
     // the foot of the page goes to the top of the next one. The first `captioned` characters are
     // a caption, in its own face and colour.
-    void paragraph(const QString &text, const QFont &font, const QColor &color = Qt::black,
+    void paragraph(const QString &text, const Face &font, const QColor &color = Qt::black,
                    qreal topMargin = 0, qsizetype captioned = 0)
     {
-        QTextLayout layout(text, font);
+        QTextLayout layout(text, font.forText(text));
         layout.setCacheEnabled(true); // drawn from the glyphs the layout found, not shaped again
         layout.setTextOption(m_option);
         if (captioned > 0)
@@ -134,8 +165,9 @@ private:
                 newPage();
             line.draw(&m_painter, QPointF(0, m_y - line.y()));
             m_bottom = m_y + line.height();
-            // As a document spaces its lines: the face's height and leading, to a whole unit.
-            m_y += std::ceil(line.ascent() + line.descent() + line.leading());
+            // As a document spaces its lines: the face's height and leading, to a whole 1/96 inch.
+            const qreal height = line.ascent() + line.descent() + line.leading();
+            m_y += std::ceil(height / kLineStep) * kLineStep;
         }
     }
 
@@ -169,10 +201,10 @@ private:
 
     QPagedPaintDevice &m_device;
     QPainter m_painter;
-    const QFont m_text;
-    const QFont m_caption;
-    const QFont m_date;
-    const QFont m_title;
+    const Face m_text;
+    const Face m_caption;
+    const Face m_date;
+    const Face m_title;
     const QFont m_footerFace;
     QTextOption m_option;
     QTextCharFormat m_captionFormat;

@@ -3,6 +3,7 @@
 #include "export/DiaryPages.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,8 @@
 #include <QTextFragment>
 #include <QTextList>
 #include <QtTest>
+
+#include <algorithm>
 
 using exporting::Entry;
 
@@ -49,6 +52,7 @@ private slots:
     void markdownShowsWhatWasTyped();
     void pdfReadsBack();
     void pdfStoppedHalfWayLeavesNothing();
+    void pdfShapesTheScriptsThatNeedIt();
 };
 
 void TestExportFiles::initTestCase()
@@ -206,6 +210,31 @@ void TestExportFiles::pdfStoppedHalfWayLeavesNothing()
     QCOMPARE(seen, 10);
     QCOMPARE(of, 50);
     QCOMPARE(folder.files(), QStringList());
+}
+
+void TestExportFiles::pdfShapesTheScriptsThatNeedIt()
+{
+    // Russian is drawn letter by letter, a stress mark over its letter; Arabic letters join, so
+    // they must be shaped: joined, each reads back as its joined form (initial, medial, final).
+    if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty())
+        QSKIP("no Arabic face installed (Debian's fonts-dejavu-core): bash scripts/setup.sh");
+    DiaryFolder folder;
+    const QString stressed = QStringLiteral("Сло\u0301во");
+    const QString arabic = QStringLiteral("مرحبا");
+    const QString pdf = folder.path(QStringLiteral("сны.pdf"));
+    const QList<Entry> entries{{QStringLiteral("01.02.2025"), QDate(2025, 2, 1), QString(),
+                                QString(), stressed + QStringLiteral(" и ") + arabic, QString(),
+                                QString(), QString()}};
+    QVERIFY(exporting::WriteFile(pdf, folder.diary(), [&](QIODevice &out) {
+        return exporting::WritePdf(out, {}, entries);
+    }));
+
+    const QString text = poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(stressed + QStringLiteral(" и ")), qPrintable(text));
+    const auto joined = std::count_if(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF;
+    });
+    QVERIFY2(joined == arabic.size(), qPrintable(text));
 }
 
 QTEST_MAIN(TestExportFiles)
