@@ -3,37 +3,60 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace
 {
 
-struct Cp1251Table {
-    std::array<char16_t, 128> toUnicode{};
-    // Reverse of toUnicode for the Basic Multilingual Plane; 0 where the code page has no byte.
-    std::array<uchar, 0x10000> fromUnicode{};
-
-    Cp1251Table()
-    {
-        // The mapping comes from ICU through Qt, byte by byte, so that unassigned bytes show up
-        // as such instead of being guessed.
-        for (int b = 0x80; b <= 0xFF; ++b) {
-            QStringDecoder decoder("windows-1251");
-            const char byte = char(b);
-            const QString ch = decoder.decode(QByteArrayView(&byte, 1));
-            if (decoder.hasError() || ch.size() != 1 || ch.at(0) == QChar::ReplacementCharacter)
-                continue;
-            toUnicode[b - 0x80] = ch.at(0).unicode();
-            fromUnicode[ch.at(0).unicode()] = uchar(b);
-        }
-    }
-};
-
-const Cp1251Table &cp1251()
+// The code page's characters for the bytes 0x80 to 0xFF, 0 where it has none. The mapping comes
+// from ICU through Qt, so that unassigned bytes show up as such instead of being guessed: one
+// converter for all the bytes, since opening one is dear (a millisecond at start-up for one per
+// byte). A single-byte code page gives one character for each byte, the replacement character
+// for an unassigned one.
+std::array<char16_t, 128> cp1251Characters()
 {
-    static const Cp1251Table table;
+    std::array<char16_t, 128> characters{};
+    std::array<char, 128> bytes{};
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes[size_t(b - 0x80)] = char(b);
+    QStringDecoder decoder("windows-1251");
+    const QString all = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        // Byte by byte, with a converter each, should a converter ever give other than one
+        // character per byte.
+        const QString ch =
+            all.size() == qsizetype(bytes.size())
+                ? QString(all.at(qsizetype(i)))
+                : QStringDecoder("windows-1251").decode(QByteArrayView(&bytes[i], 1));
+        if (ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
+            characters[i] = ch.at(0).unicode();
+    }
+    return characters;
+}
+
+const std::array<char16_t, 128> &cp1251ToUnicode()
+{
+    static const std::array<char16_t, 128> table = cp1251Characters();
     return table;
+}
+
+// Reverse of the above for the Basic Multilingual Plane; 0 where the code page has no byte.
+// Made when text is first written: reading a diary never needs it.
+const std::array<uchar, 0x10000> &cp1251FromUnicode()
+{
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<uchar, 0x10000>>();
+        t->fill(0);
+        const std::array<char16_t, 128> &to = cp1251ToUnicode();
+        for (size_t i = 0; i < to.size(); ++i) {
+            if (to[i] != 0)
+                (*t)[to[i]] = uchar(0x80 + i);
+        }
+        return t;
+    }();
+    return *table;
 }
 
 // Line breaks, tabs and the rest of the C0 and C1 control characters.
@@ -65,7 +88,7 @@ QString IniCodec::decode(QByteArrayView bytes) const
         for (int b = 0; b < 0x80; ++b)
             t[size_t(b)] = char16_t(b);
         for (int b = 0x80; b <= 0xFF; ++b) {
-            const char16_t u = cp1251().toUnicode[size_t(b - 0x80)];
+            const char16_t u = cp1251ToUnicode()[size_t(b - 0x80)];
             t[size_t(b)] = u ? u : char16_t(QChar::ReplacementCharacter);
         }
         return t;
@@ -81,7 +104,7 @@ QByteArray IniCodec::encode(QStringView text) const
 {
     if (m_page == Page::Utf8)
         return text.toUtf8();
-    const auto &table = cp1251().fromUnicode;
+    const auto &table = cp1251FromUnicode();
     QByteArray out(text.size(), Qt::Uninitialized);
     char *dst = out.data();
     for (const QChar ch : text) {
@@ -101,7 +124,7 @@ bool IniCodec::canHold(char32_t codePoint) const
     // stored as it.
     if (codePoint == 0x98)
         return false;
-    return codePoint < 0x10000 && cp1251().fromUnicode[codePoint] != 0;
+    return codePoint < 0x10000 && cp1251FromUnicode()[codePoint] != 0;
 }
 
 QString IniCodec::firstUnrepresentable(QStringView text) const
