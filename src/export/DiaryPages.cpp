@@ -1,12 +1,17 @@
 #include "DiaryPages.h"
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -158,17 +163,75 @@ private:
 
         if (m_y > 0)
             m_y += topMargin;
-        m_painter.setPen(color);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             if (m_y > 0 && m_y + line.height() > m_bodyHeight)
                 newPage();
-            line.draw(&m_painter, QPointF(0, m_y - line.y()));
+            drawLine(line, QPointF(0, m_y - line.y()), int(captioned), color);
             m_bottom = m_y + line.height();
             // As a document spaces its lines: the face's height and leading, to a whole 1/96 inch.
             const qreal height = line.ascent() + line.descent() + line.leading();
             m_y += std::ceil(height / kLineStep) * kLineStep;
         }
+    }
+
+    // Draws a line's glyphs where the layout placed them, on whole units, but from the same faces
+    // unhinted: hinting is for a screen's pixels, and a hinted face is drawn at whole pixels,
+    // which leaves a print preview's small pages unevenly spaced. The first `captioned`
+    // characters of the paragraph are in the caption's colour. A line with letters that no
+    // installed face has is drawn by the layout itself, which draws them as empty boxes.
+    void drawLine(const QTextLine &line, QPointF at, int captioned, const QColor &color)
+    {
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        const int split = std::clamp(captioned, start, end);
+        const auto runs = [&line](int from, int to) {
+            return from < to ? line.glyphRuns(from, to - from) : QList<QGlyphRun>();
+        };
+        const std::array<std::pair<QList<QGlyphRun>, QColor>, 2> parts{
+            {{runs(start, split), kCaptionColor}, {runs(split, end), color}}};
+        for (const auto &[glyphs, pen] : parts) {
+            for (const QGlyphRun &run : glyphs) {
+                if (!unhinted(run.rawFont()).isValid()) {
+                    m_painter.setPen(color);
+                    line.draw(&m_painter, at);
+                    return;
+                }
+            }
+        }
+        for (const auto &[glyphs, pen] : parts) {
+            m_painter.setPen(pen);
+            for (QGlyphRun run : glyphs) {
+                run.setRawFont(unhinted(run.rawFont()));
+                m_painter.drawGlyphRun(at, run);
+            }
+        }
+    }
+
+    // The same face at the same size without hinting, or the face as it is should the query
+    // find another one; an invalid font for glyphs that are not from a face's outlines (the
+    // boxes drawn for letters no installed face has).
+    const QRawFont &unhinted(const QRawFont &hinted)
+    {
+        auto found = m_unhinted.constFind(hinted);
+        if (found == m_unhinted.cend()) {
+            QRawFont plain;
+            const QByteArray head = hinted.isValid() ? hinted.fontTable("head") : QByteArray();
+            if (!head.isEmpty()) {
+                QFont query(hinted.familyName());
+                query.setStyleName(hinted.styleName());
+                query.setWeight(QFont::Weight(hinted.weight()));
+                query.setStyle(hinted.style());
+                query.setPixelSize(qRound(hinted.pixelSize()));
+                query.setHintingPreference(QFont::PreferNoHinting);
+                plain = QRawFont::fromFont(query);
+                if (!plain.isValid() || plain.fontTable("head") != head ||
+                    plain.fontTable("cmap") != hinted.fontTable("cmap"))
+                    plain = hinted;
+            }
+            found = m_unhinted.insert(hinted, plain);
+        }
+        return *found;
     }
 
     // The space between entries, under the last line; a part that ends at the foot of a page
@@ -200,6 +263,7 @@ private:
     }
 
     QPagedPaintDevice &m_device;
+    QHash<QRawFont, QRawFont> m_unhinted;
     QPainter m_painter;
     const Face m_text;
     const Face m_caption;

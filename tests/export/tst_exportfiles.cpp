@@ -216,15 +216,18 @@ void TestExportFiles::pdfShapesTheScriptsThatNeedIt()
 {
     // Russian is drawn letter by letter, a stress mark over its letter; Arabic letters join, so
     // they must be shaped: joined, each reads back as its joined form (initial, medial, final).
+    // Hindi is there for the letters no face of the test machine may have: drawn as boxes, or
+    // in whatever face has them, never a failed export.
     if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty())
         QSKIP("no Arabic face installed (Debian's fonts-dejavu-core): bash scripts/setup.sh");
     DiaryFolder folder;
     const QString stressed = QStringLiteral("Сло\u0301во");
     const QString arabic = QStringLiteral("مرحبا");
     const QString pdf = folder.path(QStringLiteral("сны.pdf"));
-    const QList<Entry> entries{{QStringLiteral("01.02.2025"), QDate(2025, 2, 1), QString(),
-                                QString(), stressed + QStringLiteral(" и ") + arabic, QString(),
-                                QString(), QString()}};
+    const QList<Entry> entries{
+        {QStringLiteral("01.02.2025"), QDate(2025, 2, 1), QString(), QString(),
+         stressed + QStringLiteral(" и ") + arabic + QStringLiteral(" и नमस्ते"), QString(),
+         QString(), QString()}};
     QVERIFY(exporting::WriteFile(pdf, folder.diary(), [&](QIODevice &out) {
         return exporting::WritePdf(out, {}, entries);
     }));
