@@ -9,8 +9,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -185,26 +185,25 @@ private:
         const int start = line.textStart();
         const int end = start + line.textLength();
         const int split = std::clamp(captioned, start, end);
-        const auto runs = [&line](int from, int to) {
-            return from < to ? line.glyphRuns(from, to - from) : QList<QGlyphRun>();
-        };
-        const std::array<std::pair<QList<QGlyphRun>, QColor>, 2> parts{
-            {{runs(start, split), kCaptionColor}, {runs(split, end), color}}};
-        for (const auto &[glyphs, pen] : parts) {
-            for (const QGlyphRun &run : glyphs) {
-                if (!unhinted(run.rawFont()).isValid()) {
+        QList<std::pair<QGlyphRun, QColor>> drawn;
+        for (const auto &[from, to, pen] :
+             {std::tuple(start, split, kCaptionColor), std::tuple(split, end, color)}) {
+            if (from >= to)
+                continue;
+            for (QGlyphRun run : line.glyphRuns(from, to - from)) {
+                const QRawFont &plain = unhinted(run.rawFont());
+                if (!plain.isValid()) {
                     m_painter.setPen(color);
                     line.draw(&m_painter, at);
                     return;
                 }
+                run.setRawFont(plain);
+                drawn.append({run, pen});
             }
         }
-        for (const auto &[glyphs, pen] : parts) {
+        for (const auto &[run, pen] : drawn) {
             m_painter.setPen(pen);
-            for (QGlyphRun run : glyphs) {
-                run.setRawFont(unhinted(run.rawFont()));
-                m_painter.drawGlyphRun(at, run);
-            }
+            m_painter.drawGlyphRun(at, run);
         }
     }
 

@@ -9,5 +9,4 @@ run_session=$1
 shift
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-chmod 700 "$dir"
 XDG_RUNTIME_DIR=$dir HOME=$dir "$run_session" -- "$@"
