@@ -9,8 +9,7 @@ bash scripts/setup.sh
 # program and its modules as for any package of the distribution.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 cmake --preset release -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
-    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" \
-    -DCMAKE_SKIP_RPATH=ON >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build --preset release --target velnora velnora_docs
 rm -f build/release/velnora_*.deb
 (cd build/release && cpack)
