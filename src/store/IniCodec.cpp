@@ -1,8 +1,8 @@
 #include "IniCodec.h"
 
 #include <QList>
-#include <QStringDecoder>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -10,37 +10,12 @@
 namespace
 {
 
-// The code page's characters for the bytes 0x80 to 0xFF, 0 where it has none. The mapping comes
-// from ICU through Qt, so that unassigned bytes show up as such instead of being guessed: one
-// converter for all the bytes, since opening one is dear (a millisecond at start-up for one per
-// byte). A single-byte code page gives one character for each byte, the replacement character
-// for an unassigned one.
-std::array<char16_t, 128> cp1251Characters()
-{
-    std::array<char16_t, 128> characters{};
-    std::array<char, 128> bytes{};
-    for (int b = 0x80; b <= 0xFF; ++b)
-        bytes[size_t(b - 0x80)] = char(b);
-    QStringDecoder decoder("windows-1251");
-    const QString all = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        // Byte by byte, with a converter each, should a converter ever give other than one
-        // character per byte.
-        const QString ch =
-            all.size() == qsizetype(bytes.size())
-                ? QString(all.at(qsizetype(i)))
-                : QStringDecoder("windows-1251").decode(QByteArrayView(&bytes[i], 1));
-        if (ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
-            characters[i] = ch.at(0).unicode();
-    }
-    return characters;
-}
-
-const std::array<char16_t, 128> &cp1251ToUnicode()
-{
-    static const std::array<char16_t, 128> table = cp1251Characters();
-    return table;
-}
+// The code page's characters for the bytes 0x80 to 0xFF, 0 where it has none: ICU's mapping,
+// taken when the program is built (so that unassigned bytes show up as such instead of being
+// guessed, and so that no start waits for ICU to load its converter data).
+constexpr std::array<char16_t, 128> kCp1251 = {
+#include "Windows1251.inc"
+};
 
 // Reverse of the above for the Basic Multilingual Plane; 0 where the code page has no byte.
 // Made when text is first written: reading a diary never needs it.
@@ -49,10 +24,9 @@ const std::array<uchar, 0x10000> &cp1251FromUnicode()
     static const auto table = [] {
         auto t = std::make_unique<std::array<uchar, 0x10000>>();
         t->fill(0);
-        const std::array<char16_t, 128> &to = cp1251ToUnicode();
-        for (size_t i = 0; i < to.size(); ++i) {
-            if (to[i] != 0)
-                (*t)[to[i]] = uchar(0x80 + i);
+        for (size_t i = 0; i < kCp1251.size(); ++i) {
+            if (kCp1251[i] != 0)
+                (*t)[kCp1251[i]] = uchar(0x80 + i);
         }
         return t;
     }();
@@ -83,12 +57,12 @@ QString IniCodec::decode(QByteArrayView bytes) const
     // Every byte through one table, unassigned bytes already the replacement character: no
     // branch to mispredict in text that mixes Cyrillic and ASCII, years of entries at the speed
     // of memory.
-    static const std::array<char16_t, 256> table = [] {
+    static constexpr std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> t{};
         for (int b = 0; b < 0x80; ++b)
             t[size_t(b)] = char16_t(b);
         for (int b = 0x80; b <= 0xFF; ++b) {
-            const char16_t u = cp1251ToUnicode()[size_t(b - 0x80)];
+            const char16_t u = kCp1251[size_t(b - 0x80)];
             t[size_t(b)] = u ? u : char16_t(QChar::ReplacementCharacter);
         }
         return t;
