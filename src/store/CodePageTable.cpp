@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include <array>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -17,26 +16,20 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: velnora_codepage_table OUTPUT_FILE\n");
         return 2;
     }
-    std::array<char, 128> bytes{};
-    for (int b = 0x80; b <= 0xFF; ++b)
-        bytes[size_t(b - 0x80)] = char(b);
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid()) {
-        std::fprintf(stderr, "velnora_codepage_table: Qt has no converter for windows-1251\n");
-        return 1;
-    }
-    // All the bytes through one converter; byte by byte, a converter each, should it ever give
-    // other than one character per byte. An unassigned byte gives the replacement character.
-    const QString all = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    // Byte by byte, a converter each, so that a byte the code page leaves unassigned shows up
+    // as such (an error, or the replacement character) instead of being guessed.
     QByteArray table = "// Made by velnora_codepage_table from ICU's windows-1251 converter.\n";
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const QString ch =
-            all.size() == qsizetype(bytes.size())
-                ? QString(all.at(qsizetype(i)))
-                : QStringDecoder("windows-1251").decode(QByteArrayView(&bytes[i], 1));
-        const bool assigned = ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter;
-        table += QString::asprintf("0x%04X, // 0x%02X\n", assigned ? ch.at(0).unicode() : 0,
-                                   unsigned(0x80 + i))
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        QStringDecoder decoder("windows-1251");
+        if (!decoder.isValid()) {
+            std::fprintf(stderr, "velnora_codepage_table: Qt has no converter for windows-1251\n");
+            return 1;
+        }
+        const char byte = char(b);
+        const QString ch = decoder.decode(QByteArrayView(&byte, 1));
+        const bool assigned =
+            !decoder.hasError() && ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter;
+        table += QString::asprintf("0x%04X, // 0x%02X\n", assigned ? ch.at(0).unicode() : 0, b)
                      .toLatin1();
     }
     QSaveFile out(QString::fromLocal8Bit(argv[1]));
