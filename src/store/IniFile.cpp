@@ -34,10 +34,7 @@ struct TIniFile::Reading {
     }
 
     bool held() const { return !index; }
-    const std::vector<Text::Header> &headers() const
-    {
-        return index ? index->headers : text.headers();
-    }
+    const HeaderList &headers() const { return index ? index->headers : text.headers(); }
 
     FileStamp stamp;
     // False when the file is there but could not be read through: it reads as an empty diary,
@@ -152,10 +149,8 @@ TIniFile::Found TIniFile::find(const QString &section, const QString &ident) con
     std::shared_ptr<Reading> read = reading(false);
     if (read->held())
         return {&read->text, read->text.find(section, ident)};
-    const std::vector<Text::Header> &list = read->index->headers;
-    const auto match = std::find_if(list.begin(), list.end(), [&](const Text::Header &h) {
-        return sameSection(h.name, section);
-    });
+    const HeaderList &list = read->index->headers;
+    const auto match = list.find(section);
     if (match == list.end())
         return {&read->text, {}};
     if (read->sectionAt != match->begin) {
@@ -167,7 +162,7 @@ TIniFile::Found TIniFile::find(const QString &section, const QString &ident) con
             read = reading(true);
             return {&read->text, read->text.find(section, ident)};
         }
-        read->section.emplace(std::move(*piece), read->index->codec);
+        read->section.emplace(std::move(*piece), list.codec);
         read->sectionAt = match->begin;
     }
     return {&*read->section, read->section->find(section, ident)};
@@ -316,7 +311,7 @@ void TIniFile::ReadEntriesInOrder(
             failRead(m_fileName);
     }
     const Text &text = m_unsaved ? m_unsaved->text : read->text;
-    const std::vector<Text::Header> &headers = text.headers();
+    const HeaderList &headers = text.headers();
     const QStringList names = namesOf(headers);
     const char *base = text.data.constData();
     const auto endOf = [&](size_t i) {
@@ -327,13 +322,13 @@ void TIniFile::ReadEntriesInOrder(
     QStringList sections;
     qsizetype next = 0;
     for (size_t i = 0; i < headers.size() && next < names.size(); ++i) {
-        if (headers[i].name != names[next])
+        if (headers.name(headers[i]) != names[next])
             continue;
         ++next;
         const qsizetype end = endOf(i);
         if (holdsKey(base, std::min(headers[i].next, end), end)) {
             entries.push_back(i);
-            sections.append(headers[i].name);
+            sections.append(names[next - 1]);
         }
     }
     const QList<qsizetype> chosen = choose(sections);
@@ -345,7 +340,7 @@ void TIniFile::ReadEntriesInOrder(
             continue;
         const size_t i = entries[size_t(place)];
         const qsizetype end = endOf(i);
-        if (!visit(headers[i].name,
+        if (!visit(sections[place],
                    valuesIn(text, std::min(headers[i].next, end), end, Idents, encoded)))
             return;
     }

@@ -31,6 +31,27 @@ bool sameSection(QStringView header, QStringView asked)
     return header.compare(bareName(asked), Qt::CaseInsensitive) == 0;
 }
 
+void HeaderList::add(qsizetype begin, qsizetype next, QByteArrayView rawName)
+{
+    list.push_back({begin, next, names.size(), rawName.size()});
+    names.append(rawName);
+}
+
+bool HeaderList::isNamed(const Header &h, QStringView asked) const
+{
+    const QByteArrayView raw = rawName(h);
+    // A name in ASCII, as dates are, reads the same in either code page: compared where it is.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }))
+        return bareName(asked).compare(QLatin1StringView(raw), Qt::CaseInsensitive) == 0;
+    return sameSection(name(h), asked);
+}
+
+std::vector<Header>::const_iterator HeaderList::find(QStringView asked) const
+{
+    return std::find_if(list.begin(), list.end(),
+                        [&](const Header &h) { return isNamed(h, asked); });
+}
+
 Text::Text(QByteArray bytes) : data(std::move(bytes))
 {
     if (data.startsWith(kByteOrderMark)) {
@@ -78,11 +99,11 @@ std::optional<Text::KeyLine> Text::keyLine(QByteArrayView content)
     return KeyLine{name, begin, end};
 }
 
-const std::vector<Text::Header> &Text::headers() const
+const HeaderList &Text::headers() const
 {
     if (!m_headers) {
-        std::vector<Header> list;
-        findHeaders(data.constData(), bodyBegin, bodyEnd, bodyEnd, codec, list);
+        HeaderList list(codec);
+        findHeaders(data.constData(), bodyBegin, bodyEnd, bodyEnd, list);
         m_headers = std::move(list);
     }
     return *m_headers;
@@ -91,7 +112,7 @@ const std::vector<Text::Header> &Text::headers() const
 // A header is a "[" with nothing but blanks before it on its line: looking for "[" alone passes
 // over the text of the entries at the speed of memchr.
 void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
-                       const IniCodec &codec, std::vector<Header> &out, qsizetype offset)
+                       HeaderList &out, qsizetype offset)
 {
     qsizetype at = from;
     while (at < whole) {
@@ -111,7 +132,7 @@ void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizet
         forEachLineIn(base, start, textEnd, [&](const Line &line) {
             const QByteArrayView content(base + line.begin, line.end - line.begin);
             if (const auto raw = headerName(content))
-                out.push_back({offset + line.begin, offset + line.next, codec.decode(*raw)});
+                out.add(offset + line.begin, offset + line.next, *raw);
             at = line.next;
             return false;
         });
@@ -121,9 +142,8 @@ void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizet
 Text::Section Text::find(const QString &section, const QString &ident) const
 {
     Section s;
-    const std::vector<Header> &list = headers();
-    const auto match = std::find_if(list.begin(), list.end(),
-                                    [&](const Header &h) { return sameSection(h.name, section); });
+    const HeaderList &list = headers();
+    const auto match = list.find(section);
     if (match == list.end())
         return s;
     s.found = true;
@@ -177,7 +197,7 @@ void Text::apply(const Splice &splice)
     qsizetype from = splice.begin;
     while (from > bodyBegin && data[from - 1] != '\n' && data[from - 1] != '\r')
         --from;
-    std::vector<Header> &list = *m_headers;
+    std::vector<Header> &list = m_headers->list;
     const auto startingAt = [&](qsizetype at) {
         return std::lower_bound(list.begin(), list.end(), at,
                                 [](const Header &h, qsizetype pos) { return h.begin < pos; });
@@ -188,9 +208,12 @@ void Text::apply(const Splice &splice)
         h->begin += delta;
         h->next += delta;
     }
-    std::vector<Header> found;
-    findHeaders(data.constData(), from, splice.begin + splice.bytes.size(), bodyEnd, codec, found);
-    list.insert(list.erase(first, last), found.begin(), found.end());
+    // The headers found again go to the end of the list, their names to the end of the block
+    // (a few bytes more for each change), and then in place of those they replace.
+    const auto at = list.erase(first, last) - list.begin();
+    const auto found = list.end() - list.begin();
+    findHeaders(data.constData(), from, splice.begin + splice.bytes.size(), bodyEnd, *m_headers);
+    std::rotate(list.begin() + at, list.begin() + found, list.end());
 }
 
 Splice Text::insertLines(qsizetype pos, const QByteArray &bytes) const
@@ -214,20 +237,21 @@ QByteArray Text::detectLineBreak() const
     return "\r\n"; // the diary's own line break
 }
 
-QStringList namesOf(const std::vector<Text::Header> &headers)
+QStringList namesOf(const HeaderList &headers)
 {
     QStringList names;
     names.reserve(qsizetype(headers.size()));
     QSet<QString> seen;
     seen.reserve(qsizetype(headers.size()));
-    for (const Text::Header &header : headers) {
+    for (const Header &header : headers) {
+        const QString name = headers.name(header);
         // Letter case only matters to names with letters; dates go as they are.
-        const bool hasLetters = std::any_of(header.name.begin(), header.name.end(),
-                                            [](QChar c) { return c.isLetter(); });
-        const QString key = hasLetters ? header.name.toCaseFolded() : header.name;
+        const bool hasLetters =
+            std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetter(); });
+        const QString key = hasLetters ? name.toCaseFolded() : name;
         if (!seen.contains(key)) {
             seen.insert(key);
-            names.append(header.name);
+            names.append(name);
         }
     }
     return names;
@@ -256,6 +280,15 @@ qsizetype lastBreak(const char *p, qsizetype from, qsizetype n)
 
 } // namespace
 
+// Room for eleven years of daily entries is taken at once. Room not yet used costs nothing but
+// addresses, while a list grown step by step copies itself into new memory at each step, and on
+// some machines every page of new memory touched costs more than looking through 64 KiB of text.
+HeaderFinder::HeaderFinder()
+{
+    m_index.headers.list.reserve(4096);
+    m_index.headers.names.reserve(4096 * 12);
+}
+
 void HeaderFinder::add(QByteArrayView piece)
 {
     const char *p = piece.data();
@@ -279,7 +312,7 @@ void HeaderFinder::add(QByteArrayView piece)
     m_started = true;
     if (m_head == kByteOrderMark) {
         m_index.bodyBegin = 3;
-        m_index.codec = IniCodec(IniCodec::Page::Utf8);
+        m_index.headers.codec = IniCodec(IniCodec::Page::Utf8);
     } else {
         addBody(m_head.constData(), m_head.size(), 0);
     }
@@ -321,7 +354,7 @@ void HeaderFinder::addBody(const char *p, qsizetype n, qsizetype at)
     const qsizetype limit = p[n - 1] == '\r' ? n - 1 : n;
     const qsizetype last = i < limit ? lastBreak(p, i, limit) : -1;
     if (last >= 0) {
-        Text::findHeaders(p, i, last + 1, last + 1, m_index.codec, m_index.headers, at);
+        Text::findHeaders(p, i, last + 1, last + 1, m_index.headers, at);
         i = last + 1;
     }
     if (i < n)
@@ -354,8 +387,8 @@ void HeaderFinder::keepLine(const char *p, qsizetype n, qsizetype at)
 
 void HeaderFinder::endCarriedLine()
 {
-    Text::findHeaders(m_line.constData(), 0, m_line.size(), m_line.size(), m_index.codec,
-                      m_index.headers, m_lineAt);
+    Text::findHeaders(m_line.constData(), 0, m_line.size(), m_line.size(), m_index.headers,
+                      m_lineAt);
     m_line.resize(0);
 }
 
@@ -369,8 +402,7 @@ HeaderFinder::Index HeaderFinder::finish()
     if (!m_skipping && !m_line.isEmpty()) {
         const qsizetype end = std::min(m_line.size(), m_index.bodyEnd - m_lineAt);
         if (end > 0)
-            Text::findHeaders(m_line.constData(), 0, end, end, m_index.codec, m_index.headers,
-                              m_lineAt);
+            Text::findHeaders(m_line.constData(), 0, end, end, m_index.headers, m_lineAt);
     }
     m_line.resize(0);
     return std::move(m_index);

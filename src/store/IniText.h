@@ -60,6 +60,45 @@ template <typename F> void forEachLineIn(const char *base, qsizetype from, qsize
 QStringView bareName(QStringView name);
 bool sameSection(QStringView header, QStringView asked);
 
+struct Header {
+    qsizetype begin;  // the header line
+    qsizetype next;   // the line after it
+    qsizetype nameAt; // where its name's bytes are in the list's block of names
+    qsizetype nameSize;
+};
+
+// The section headers of a text in file order. Their names are kept as the file's bytes, one
+// after another in a single block, and decoded when asked for: a ten-year diary has thousands of
+// headers, and a look at which entries it has should not cost a string of its own for each.
+class HeaderList
+{
+public:
+    explicit HeaderList(const IniCodec &codec) : codec(codec) {}
+
+    void add(qsizetype begin, qsizetype next, QByteArrayView rawName);
+
+    QString name(const Header &h) const { return codec.decode(rawName(h)); }
+    // Whether the header is the section `asked` names, as sameSection() tells.
+    bool isNamed(const Header &h, QStringView asked) const;
+    // The first header of that name, or end().
+    std::vector<Header>::const_iterator find(QStringView asked) const;
+
+    std::vector<Header>::const_iterator begin() const { return list.cbegin(); }
+    std::vector<Header>::const_iterator end() const { return list.cend(); }
+    size_t size() const { return list.size(); }
+    const Header &operator[](size_t i) const { return list[i]; }
+
+    std::vector<Header> list;
+    QByteArray names;
+    IniCodec codec;
+
+private:
+    QByteArrayView rawName(const Header &h) const
+    {
+        return QByteArrayView(names).sliced(h.nameAt, h.nameSize);
+    }
+};
+
 // One reading of the file, with what it takes to find names in it and to change it in place.
 class Text
 {
@@ -96,15 +135,9 @@ public:
         qsizetype valueEnd = 0;
     };
 
-    struct Header {
-        qsizetype begin; // the header line
-        qsizetype next;  // the line after it
-        QString name;
-    };
-
     // The section headers in file order, found in one pass over the text the first time they
     // are asked for.
-    const std::vector<Header> &headers() const;
+    const HeaderList &headers() const;
 
     // The first section of that name, and in it the first key named `ident` when one is asked.
     Section find(const QString &section, const QString &ident = {}) const;
@@ -127,12 +160,12 @@ public:
     // `offset` for base[0]; `from` is the start of a line, and a line starting before `whole` ends
     // by `textEnd`.
     static void findHeaders(const char *base, qsizetype from, qsizetype whole, qsizetype textEnd,
-                            const IniCodec &codec, std::vector<Header> &out, qsizetype offset = 0);
+                            HeaderList &out, qsizetype offset = 0);
 
 private:
     QByteArray detectLineBreak() const;
 
-    mutable std::optional<std::vector<Header>> m_headers;
+    mutable std::optional<HeaderList> m_headers;
 };
 
 // Finds what Text::headers() finds, in a text given piece by piece and never held whole: a look
@@ -143,11 +176,12 @@ class HeaderFinder
 public:
     void add(QByteArrayView piece);
 
+    HeaderFinder();
+
     struct Index {
-        std::vector<Text::Header> headers;
+        HeaderList headers{IniCodec(IniCodec::Page::Windows1251)}; // in the file's code page
         qsizetype bodyBegin = 0;
         qsizetype bodyEnd = 0;
-        IniCodec codec{IniCodec::Page::Windows1251};
     };
     Index finish();
 
@@ -168,6 +202,6 @@ private:
 };
 
 // The names of the sections in file order, each name once.
-QStringList namesOf(const std::vector<Text::Header> &headers);
+QStringList namesOf(const HeaderList &headers);
 
 } // namespace inifile

@@ -16,16 +16,17 @@ private slots:
     void findsWhatTheWholeTextFinds();
     void randomTextsInRandomPieces();
     void longLinesCostOnePass();
+    void changedTextKeepsItsList();
 };
 
 namespace
 {
 
-QString describe(const std::vector<Text::Header> &headers)
+QString describe(const HeaderList &headers)
 {
     QStringList out;
-    for (const Text::Header &h : headers)
-        out << QStringLiteral("%1-%2:%3").arg(h.begin).arg(h.next).arg(h.name);
+    for (const Header &h : headers)
+        out << QStringLiteral("%1-%2:%3").arg(h.begin).arg(h.next).arg(headers.name(h));
     return out.join(u" | ");
 }
 
@@ -57,7 +58,7 @@ void compareWithWhole(const QByteArray &bytes, const QList<qsizetype> &cuts)
                         describe(whole.headers())));
     QVERIFY2(found.bodyBegin == whole.bodyBegin && found.bodyEnd == whole.bodyEnd,
              qPrintable(context));
-    QVERIFY2(found.codec.decode("\xC0") == whole.codec.decode("\xC0"), qPrintable(context));
+    QVERIFY2(found.headers.codec.decode("\xC0") == whole.codec.decode("\xC0"), qPrintable(context));
 }
 
 } // namespace
@@ -136,6 +137,48 @@ void TestHeaderFinder::longLinesCostOnePass()
         for (qsizetype at = 4096; at < bytes.size(); at += 4096)
             cuts << at;
         compareWithWhole(bytes, cuts);
+    }
+}
+
+// A text changed in place keeps its list of headers up to date rather than looking through the
+// whole text again: after any change of whole lines, as writes make them, the list is what a fresh
+// reading of the changed text finds, names and places.
+void TestHeaderFinder::changedTextKeepsItsList()
+{
+    static const char *const kLines[] = {"[a]",   " [b] ", "[\xD1\xEE\xED]", "k=v",
+                                         "k=[c]", "",      ";[d]",           "[e"};
+    QRandomGenerator random(20261214);
+    const auto someLines = [&](int most) {
+        QByteArray bytes;
+        for (int n = int(random.bounded(most + 1)); n > 0; --n)
+            bytes += QByteArray(kLines[random.bounded(int(std::size(kLines)))]) + "\r\n";
+        return bytes;
+    };
+    const auto lineStarts = [](const QByteArray &bytes) {
+        QList<qsizetype> starts{0};
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n')
+                starts << i + 1;
+        return starts;
+    };
+    for (int round = 0; round < 500; ++round) {
+        Text text(someLines(8));
+        text.headers();
+        for (int change = 0; change < 4; ++change) {
+            const QList<qsizetype> starts = lineStarts(text.data);
+            qsizetype begin = starts[random.bounded(int(starts.size()))];
+            qsizetype end = starts[random.bounded(int(starts.size()))];
+            if (begin > end)
+                std::swap(begin, end);
+            const QByteArray before = text.data;
+            text.apply({begin, end, someLines(3)});
+            const Text fresh(text.data);
+            QVERIFY2(describe(text.headers()) == describe(fresh.headers()),
+                     qPrintable(QStringLiteral("%1 with [%2, %3) changed: %4 instead of %5")
+                                    .arg(QString::fromLatin1(before.toPercentEncoding()),
+                                         QString::number(begin), QString::number(end),
+                                         describe(text.headers()), describe(fresh.headers()))));
+        }
     }
 }
 

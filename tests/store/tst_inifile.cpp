@@ -563,6 +563,12 @@ void TestIniFile::writesFindTheSectionAsNamed_data()
     QTest::newRow("another letter case")
         << cp1251("[Вчера]\r\nx=1\r\n[завтра]\r\nx=1\r\n") << "ВЧЕРА"
         << cp1251("[Вчера]\r\nx=2\r\n[завтра]\r\nx=1\r\n");
+    QTest::newRow("another letter case, Latin letters")
+        << cp1251("[Night]\r\nx=1\r\n[day]\r\nx=1\r\n") << "NIGHT"
+        << cp1251("[Night]\r\nx=2\r\n[day]\r\nx=1\r\n");
+    QTest::newRow("Latin and Cyrillic letters")
+        << cp1251("[Ночь 1]\r\nx=1\r\n[Night 1]\r\nx=1\r\n") << "night 1"
+        << cp1251("[Ночь 1]\r\nx=1\r\n[Night 1]\r\nx=2\r\n");
     QTest::newRow("a blank before the date")
         << cp1251("[01.12.2026]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << " 01.12.2026"
         << cp1251("[01.12.2026]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
@@ -577,6 +583,7 @@ void TestIniFile::writesFindTheSectionAsNamed()
     QFETCH(QString, section);
     QFETCH(QByteArray, written);
     writeBytes(path(), before);
+    QVERIFY(TIniFile(path()).SectionExists(section)); // a first look, which keeps no text
     TIniFile ini(path());
     ini.WriteString(section, "x", "2");
     QCOMPARE(readBytes(path()), written);
