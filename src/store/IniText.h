@@ -174,9 +174,9 @@ private:
 class HeaderFinder
 {
 public:
-    void add(QByteArrayView piece);
-
     HeaderFinder();
+
+    void add(QByteArrayView piece);
 
     struct Index {
         HeaderList headers{IniCodec(IniCodec::Page::Windows1251)}; // in the file's code page
