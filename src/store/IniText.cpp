@@ -280,17 +280,16 @@ qsizetype lastBreak(const char *p, qsizetype from, qsizetype n)
 
 } // namespace
 
-// Room for eleven years of daily entries is taken at once. Room not yet used costs nothing but
-// addresses, while a list grown step by step copies itself into new memory at each step, and on
-// some machines every page of new memory touched costs more than looking through 64 KiB of text.
-HeaderFinder::HeaderFinder()
-{
-    m_index.headers.list.reserve(4096);
-    m_index.headers.names.reserve(4096 * 12);
-}
-
 void HeaderFinder::add(QByteArrayView piece)
 {
+    // A diary with text in it gets room for eleven years of daily entries at once. Room not yet
+    // used costs nothing but addresses, while a list grown step by step copies itself into new
+    // memory at each step; on a virtual machine each page of new memory touched costs about as
+    // much as reading 64 KiB of the file.
+    if (m_total == 0 && !piece.isEmpty()) {
+        m_index.headers.list.reserve(4096);
+        m_index.headers.names.reserve(4096 * 12);
+    }
     const char *p = piece.data();
     const qsizetype n = piece.size();
     const qsizetype at = m_total;

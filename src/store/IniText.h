@@ -174,8 +174,6 @@ private:
 class HeaderFinder
 {
 public:
-    HeaderFinder();
-
     void add(QByteArrayView piece);
 
     struct Index {
