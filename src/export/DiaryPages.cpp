@@ -242,14 +242,18 @@ private:
             newPage();
     }
 
+    // The page's number, centred in the space under the text, drawn as the text is.
     void footer()
     {
-        m_painter.save();
-        m_painter.setFont(m_footerFace);
-        m_painter.setPen(QColor(0x55, 0x55, 0x55));
-        m_painter.drawText(QRectF(0, m_bodyHeight, m_width, m_footer), Qt::AlignCenter,
-                           QString::number(m_page));
-        m_painter.restore();
+        QTextLayout layout(QString::number(m_page), m_footerFace);
+        layout.setCacheEnabled(true);
+        layout.setTextOption(QTextOption(Qt::AlignHCenter));
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(m_width);
+        layout.endLayout();
+        const qreal top = m_bodyHeight + (m_footer - line.height()) / 2;
+        drawLine(line, QPointF(0, top - line.y()), 0, QColor(0x55, 0x55, 0x55));
     }
 
     void newPage()
