@@ -37,19 +37,17 @@ void HeaderList::add(qsizetype begin, qsizetype next, QByteArrayView rawName)
     names.append(rawName);
 }
 
-bool HeaderList::isNamed(const Header &h, QStringView asked) const
-{
-    const QByteArrayView raw = rawName(h);
-    // A name in ASCII, as dates are, reads the same in either code page: compared where it is.
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }))
-        return bareName(asked).compare(QLatin1StringView(raw), Qt::CaseInsensitive) == 0;
-    return sameSection(name(h), asked);
-}
-
 std::vector<Header>::const_iterator HeaderList::find(QStringView asked) const
 {
-    return std::find_if(list.begin(), list.end(),
-                        [&](const Header &h) { return isNamed(h, asked); });
+    const QStringView bare = bareName(asked);
+    return std::find_if(list.begin(), list.end(), [&](const Header &h) {
+        const QByteArrayView raw = rawName(h);
+        // A name in ASCII, as dates are, reads the same in either code page: compared where it
+        // is, with no string made for it.
+        if (std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }))
+            return bare.compare(QLatin1StringView(raw), Qt::CaseInsensitive) == 0;
+        return sameSection(name(h), bare);
+    });
 }
 
 Text::Text(QByteArray bytes) : data(std::move(bytes))

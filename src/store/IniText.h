@@ -78,9 +78,7 @@ public:
     void add(qsizetype begin, qsizetype next, QByteArrayView rawName);
 
     QString name(const Header &h) const { return codec.decode(rawName(h)); }
-    // Whether the header is the section `asked` names, as sameSection() tells.
-    bool isNamed(const Header &h, QStringView asked) const;
-    // The first header of that name, or end().
+    // The first header of the section `asked` names, as sameSection() tells, or end().
     std::vector<Header>::const_iterator find(QStringView asked) const;
 
     std::vector<Header>::const_iterator begin() const { return list.cbegin(); }
