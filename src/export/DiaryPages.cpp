@@ -178,8 +178,10 @@ private:
     // Draws a line's glyphs where the layout placed them, on whole units, but from the same faces
     // unhinted: hinting is for a screen's pixels, and a hinted face is drawn at whole pixels,
     // which leaves a print preview's small pages unevenly spaced. The first `captioned`
-    // characters of the paragraph are in the caption's colour. A line with letters that no
-    // installed face has is drawn by the layout itself, which draws them as empty boxes.
+    // characters of the paragraph are in the caption's colour. A letter that no installed face
+    // has comes as the face's own empty box (its glyph 0) and is drawn like any other; a line
+    // with glyphs from no face at all (Qt's own boxes, when not even the face could be loaded)
+    // is drawn by the layout itself.
     void drawLine(const QTextLine &line, QPointF at, int captioned, const QColor &color)
     {
         const int start = line.textStart();
@@ -208,8 +210,7 @@ private:
     }
 
     // The same face at the same size without hinting, or the face as it is should the query
-    // find another one; an invalid font for glyphs that are not from a face's outlines (the
-    // boxes drawn for letters no installed face has).
+    // find another one; an invalid font for glyphs that are not from a face's outlines.
     const QRawFont &unhinted(const QRawFont &hinted)
     {
         auto found = m_unhinted.constFind(hinted);

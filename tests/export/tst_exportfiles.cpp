@@ -53,6 +53,7 @@ private slots:
     void pdfReadsBack();
     void pdfStoppedHalfWayLeavesNothing();
     void pdfShapesTheScriptsThatNeedIt();
+    void pdfDrawsLettersNoFaceHasAsBoxes();
 };
 
 void TestExportFiles::initTestCase()
@@ -238,6 +239,43 @@ void TestExportFiles::pdfShapesTheScriptsThatNeedIt()
         return c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF;
     });
     QVERIFY2(joined == arabic.size(), qPrintable(text));
+}
+
+// A letter that no installed face has still leaves a mark on the page, an empty box, so that the
+// reader sees something is there. Two pages that differ only in three such letters against
+// three spaces: the one with the letters has more ink by about three boxes' outlines.
+void TestExportFiles::pdfDrawsLettersNoFaceHasAsBoxes()
+{
+    // Private use letters, which the faces of the test machine do not have (a face somewhere that
+    // has them would be drawn instead: ink all the same).
+    const QString unknown(3, QChar(0xE000));
+    DiaryFolder folder;
+    const auto inkWith = [&](const QString &middle) {
+        const QString pdf = folder.path(QStringLiteral("boxes.pdf"));
+        const QList<Entry> entries{{QStringLiteral("01.02.2025"), QDate(2025, 2, 1), QString(),
+                                    QString(), QStringLiteral("Сон ") + middle + " лес", QString(),
+                                    QString(), QString()}};
+        if (!exporting::WriteFile(pdf, folder.diary(), [&](QIODevice &out) {
+                return exporting::WritePdf(out, {}, entries);
+            }))
+            qFatal("export failed");
+        const QString png = folder.path(QStringLiteral("page"));
+        poppler(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"),
+                 QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png});
+        const QImage page(png + QStringLiteral(".png"));
+        qsizetype ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += 255 - qGray(page.pixel(x, y));
+        return ink;
+    };
+    const qsizetype withSpaces = inkWith(QStringLiteral("   "));
+    const qsizetype withBoxes = inkWith(unknown);
+    // A box of a 10.5-point face at 200 dots per inch is some 15 by 25 dots, its outline about 80
+    // dots of ink; half of that for three boxes leaves room for the letters' shading.
+    QVERIFY2(withBoxes - withSpaces > 3 * 80 * 255 / 2,
+             qPrintable(QStringLiteral("%1 against %2").arg(withBoxes).arg(withSpaces)));
 }
 
 QTEST_MAIN(TestExportFiles)
