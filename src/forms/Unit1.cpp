@@ -224,8 +224,8 @@ void TForm1::FormCreate()
     if (Drafts->TakeOverLeftBehind(now()) > 0)
         ShowNoteFor(StatusBar1, 1, kUnsavedNote, kNoteShown);
     // The date list is out of sight until opened, and the count of entries waits for the clock's
-    // first tick: the list is made just after the window shows, or as soon as the user reaches
-    // for it, whichever comes first.
+    // first tick: the list is made just after the window's first paint, or as soon as the user
+    // reaches for it, whichever comes first.
     ComboBox1->SetItemsSoon([] {
         QStringList dates;
         Guarded([&dates] { DiaryFile->ReadSections(dates); });

@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "Forms.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -63,8 +66,19 @@ void TComboBox::SetItemsSoon(std::function<QStringList()> items)
 {
     const bool queued = bool(m_itemsWaiting);
     m_itemsWaiting = std::move(items);
-    if (!queued)
+    if (queued)
+        return;
+    // A window not yet on screen paints first: made in the very next turn of the event loop,
+    // a long list would come before the window's first paint and hold it back.
+    const QWindow *handle = window()->windowHandle();
+    if (handle && handle->isExposed()) {
         QMetaObject::invokeMethod(this, &TComboBox::TakeItemsNow, Qt::QueuedConnection);
+        return;
+    }
+    WhenOnScreen(window(), [box = QPointer<TComboBox>(this)] {
+        if (box)
+            box->TakeItemsNow();
+    });
 }
 
 void TComboBox::TakeItemsNow()

@@ -155,8 +155,10 @@ public:
         QTRY_VERIFY(box->view()->isVisible());
     }
 
+    // The dates the list shows when the user opens it.
     QStringList dates() const
     {
+        dateBox()->TakeItemsNow();
         QStringList list;
         for (int i = 0; i < dateBox()->count(); ++i)
             list.append(dateBox()->itemText(i));

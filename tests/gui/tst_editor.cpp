@@ -38,6 +38,7 @@ private slots:
     void typingCompletesFromTheList();
     void theListIsWholeForTheFirstKey_data();
     void theListIsWholeForTheFirstKey();
+    void theWindowPaintsBeforeTheListIsMade();
     void onlyAPickedDateLoads_data();
     void onlyAPickedDateLoads();
     void memoTextKeepsEveryCharacter();
@@ -430,6 +431,29 @@ void TestEditor::theListIsWholeForTheFirstKey()
     QCOMPARE(box->currentText(), "01.12.2026");
     QCOMPARE(f.memo(2)->Text(), "Лес");
     QCOMPARE(f.dates(), (QStringList{"01.12.2026", "02.12.2026"}));
+}
+
+// Ten years of dates take a while to list: the window's first look does not wait for them.
+void TestEditor::theWindowPaintsBeforeTheListIsMade()
+{
+    FormFixture f(cp1251(entryText("01.12.2026", "Поздно ночью", "Лес", "2") +
+                         entryText("02.12.2026", "Поздно ночью", "Море", "3")));
+    f.open();
+    TComboBox *box = f.dateBox();
+    struct PaintSeen : QObject {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paint;
+    box->installEventFilter(&paint);
+    std::optional<bool> paintedWhenListed;
+    QObject::connect(box->model(), &QAbstractItemModel::modelReset, &paint,
+                     [&] { paintedWhenListed = paint.painted; });
+    QTRY_COMPARE(box->count(), 2);
+    QCOMPARE(paintedWhenListed, std::optional<bool>(true));
 }
 
 void TestEditor::onlyAPickedDateLoads_data()
