@@ -12,7 +12,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -68,13 +67,8 @@ void TComboBox::SetItemsSoon(std::function<QStringList()> items)
     m_itemsWaiting = std::move(items);
     if (queued)
         return;
-    // A window not yet on screen paints first: made in the very next turn of the event loop,
-    // a long list would come before the window's first paint and hold it back.
-    const QWindow *handle = window()->windowHandle();
-    if (handle && handle->isExposed()) {
-        QMetaObject::invokeMethod(this, &TComboBox::TakeItemsNow, Qt::QueuedConnection);
-        return;
-    }
+    // In the next turn of the event loop when the window is on screen; a window not yet on screen
+    // paints first, since that next turn would come before its first paint and hold it back.
     WhenOnScreen(window(), [box = QPointer<TComboBox>(this)] {
         if (box)
             box->TakeItemsNow();

@@ -25,9 +25,9 @@ public:
 
     // Replaces the list with what `items` gives, in the next turn of the event loop (or, while
     // the window is not yet on screen, just after its first paint), so that a window can show
-    // before a long list is made. The list is made at once instead whenever it
-    // is reached for before that: a key or the wheel in the box, the list opening, or
-    // TakeItemsNow(). A SetItems meanwhile makes the wait moot.
+    // before a long list is made. The list is made at once instead whenever it is reached for
+    // before that: a key or the wheel in the box, the list opening, or TakeItemsNow(). A SetItems
+    // meanwhile makes the wait moot.
     void SetItemsSoon(std::function<QStringList()> items);
     // Makes a list that SetItemsSoon left waiting; nothing when none waits.
     void TakeItemsNow();
