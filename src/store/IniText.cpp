@@ -40,12 +40,32 @@ void HeaderList::add(qsizetype begin, qsizetype next, QByteArrayView rawName)
 std::vector<Header>::const_iterator HeaderList::find(QStringView asked) const
 {
     const QStringView bare = bareName(asked);
+    const auto inAscii = [](QByteArrayView bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
+    // A date, as most names asked for are, is written in ASCII: it is looked for as bytes.
+    const bool askedInAscii =
+        std::all_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray askedBytes = askedInAscii ? bare.toLatin1().toLower() : QByteArray();
     return std::find_if(list.begin(), list.end(), [&](const Header &h) {
         const QByteArrayView raw = rawName(h);
-        // A name in ASCII, as dates are, reads the same in either code page: compared where it
-        // is, with no string made for it.
-        if (std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }))
+        if (askedInAscii) {
+            // Up to its first byte beyond ASCII a header's bytes are its letters, one for one in
+            // either code page: a header that differs from the name there names another section,
+            // and needs no decoding.
+            const qsizetype common = std::min(raw.size(), askedBytes.size());
+            qsizetype i = 0;
+            for (; i < common && uchar(raw[i]) < 0x80; ++i) {
+                if (lower(raw[i]) != askedBytes[i])
+                    return false;
+            }
+            if (i == common && inAscii(raw.sliced(common)))
+                return raw.size() == askedBytes.size();
+        } else if (inAscii(raw)) {
+            // Compared where it is, with no string made for it.
             return bare.compare(QLatin1StringView(raw), Qt::CaseInsensitive) == 0;
+        }
         return sameSection(name(h), bare);
     });
 }

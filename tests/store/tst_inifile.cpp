@@ -569,6 +569,12 @@ void TestIniFile::writesFindTheSectionAsNamed_data()
     QTest::newRow("Latin and Cyrillic letters")
         << cp1251("[Ночь 1]\r\nx=1\r\n[Night 1]\r\nx=1\r\n") << "night 1"
         << cp1251("[Ночь 1]\r\nx=1\r\n[Night 1]\r\nx=2\r\n");
+    QTest::newRow("a header that begins with the date")
+        << cp1251("[01.12.2026 (2)]\r\nx=1\r\n[01.12.2026]\r\nx=1\r\n") << "01.12.2026"
+        << cp1251("[01.12.2026 (2)]\r\nx=1\r\n[01.12.2026]\r\nx=2\r\n");
+    QTest::newRow("a letter beyond ASCII that is the same, letter case aside")
+        << QByteArray("\xEF\xBB\xBF[1\xE2\x84\xAA]\r\nx=1\r\n[1j]\r\nx=1\r\n") << "1k"
+        << QByteArray("\xEF\xBB\xBF[1\xE2\x84\xAA]\r\nx=2\r\n[1j]\r\nx=1\r\n");
     QTest::newRow("a blank before the date")
         << cp1251("[01.12.2026]\r\nx=1\r\n[02.12.2026]\r\nx=1\r\n") << " 01.12.2026"
         << cp1251("[01.12.2026]\r\nx=2\r\n[02.12.2026]\r\nx=1\r\n");
