@@ -44,6 +44,10 @@ struct TIniFile::Reading {
     std::optional<HeaderFinder::Index> index; // otherwise where its sections start
     mutable std::optional<Text> section;      // and the section last looked at
     mutable qsizetype sectionAt = -1;
+    // The name last looked for among the headers, and its header: an entry is read key by key,
+    // each read asking for the same section.
+    mutable std::optional<QString> askedLast;
+    mutable std::vector<Header>::const_iterator foundLast;
     mutable std::optional<QStringList> names;
 };
 
@@ -150,7 +154,11 @@ TIniFile::Found TIniFile::find(const QString &section, const QString &ident) con
     if (read->held())
         return {&read->text, read->text.find(section, ident)};
     const HeaderList &list = read->index->headers;
-    const auto match = list.find(section);
+    if (read->askedLast != section) {
+        read->foundLast = list.find(section);
+        read->askedLast = section;
+    }
+    const auto match = read->foundLast;
     if (match == list.end())
         return {&read->text, {}};
     if (read->sectionAt != match->begin) {
