@@ -30,6 +30,23 @@ QString numberKey(QStringView number)
     return number.mid(zeros).toString();
 }
 
+// A date written with dashes ("2026-12-13") is one word by the rule that keeps "кто-то" whole,
+// but what it is searched by are its numbers. Calls visit with each number of such a word, or
+// with the word itself.
+template <typename Visit> void forEachPartOf(QStringView word, Visit &&visit)
+{
+    const bool dashedNumbers =
+        word.contains(u'-') && std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c == u'-' || (c >= u'0' && c <= u'9');
+        });
+    if (!dashedNumbers) {
+        visit(word);
+        return;
+    }
+    for (const QStringView number : word.tokenize(u'-', Qt::SkipEmptyParts))
+        visit(number);
+}
+
 // What a folded word is looked up by: its stem, or a number without its leading zeros.
 QString keyOf(const QString &folded)
 {
@@ -78,13 +95,13 @@ Query ParseQuery(QStringView typed)
         const QStringView piece = typed.sliced(begin, i - begin);
         const QList<words::Span> spans = words::Split(piece);
         const bool lastPiece = i == typed.size();
-        const bool numbersOnly = std::all_of(spans.begin(), spans.end(), [&](const words::Span &s) {
-            return isNumber(piece.sliced(s.begin, s.length));
-        });
-        if (spans.size() >= 2 && numbersOnly) {
+        QStringList parts;
+        for (const words::Span &s : spans)
+            forEachPartOf(piece.sliced(s.begin, s.length),
+                          [&](QStringView part) { parts.append(part.toString()); });
+        if (parts.size() >= 2 && std::all_of(parts.begin(), parts.end(), isNumber)) {
             Query::DatePart date;
-            for (const words::Span &s : spans)
-                date.numbers.append(piece.sliced(s.begin, s.length).toString());
+            date.numbers = parts;
             date.typing = lastPiece && typingAtEnd;
             query.dates.append(date);
             continue;
@@ -130,23 +147,26 @@ void DiaryIndex::rebuild()
 
     QHash<QString, int> wordNumbers; // folded word: its place in m_words, while reading
     QString folded;
+    const auto addWord = [&](QStringView text, int entry) {
+        foldInto(text, folded);
+        auto word = wordNumbers.constFind(folded);
+        if (word == wordNumbers.constEnd()) {
+            const QString key = keyOf(folded);
+            auto stem = m_stemNumbers.constFind(key);
+            if (stem == m_stemNumbers.constEnd()) {
+                stem = m_stemNumbers.insert(key, int(m_has.size()));
+                m_has.emplace_back();
+            }
+            m_words.push_back({folded, *stem});
+            word = wordNumbers.insert(folded, int(m_words.size() - 1));
+        }
+        std::vector<int> &has = m_has[size_t(m_words[size_t(*word)].stem)];
+        if (has.empty() || has.back() != entry)
+            has.push_back(entry);
+    };
     const auto add = [&](QStringView text, int entry) {
         words::ForEachWord(text, [&](qsizetype begin, qsizetype length) {
-            foldInto(text.sliced(begin, length), folded);
-            auto word = wordNumbers.constFind(folded);
-            if (word == wordNumbers.constEnd()) {
-                const QString key = keyOf(folded);
-                auto stem = m_stemNumbers.constFind(key);
-                if (stem == m_stemNumbers.constEnd()) {
-                    stem = m_stemNumbers.insert(key, int(m_has.size()));
-                    m_has.emplace_back();
-                }
-                m_words.push_back({folded, *stem});
-                word = wordNumbers.insert(folded, int(m_words.size() - 1));
-            }
-            std::vector<int> &has = m_has[size_t(m_words[size_t(*word)].stem)];
-            if (has.empty() || has.back() != entry)
-                has.push_back(entry);
+            addWord(text.sliced(begin, length), entry);
         });
     };
 
@@ -154,7 +174,10 @@ void DiaryIndex::rebuild()
                                      kMemos[1],      kMemos[2],          kMemos[3]};
     m_file->ReadEntries(keys, [&](const QString &section, const QStringList &values) {
         const int entry = int(m_entries.size());
-        add(section, entry);
+        words::ForEachWord(section, [&](qsizetype begin, qsizetype length) {
+            forEachPartOf(QStringView(section).sliced(begin, length),
+                          [&](QStringView part) { addWord(part, entry); });
+        });
         add(values[0], entry);
         for (qsizetype k = 2; k < values.size(); ++k)
             add(values[k], entry);
@@ -202,8 +225,9 @@ bool dateHolds(const QString &date, const Query::DatePart &part)
 {
     QStringList numbers;
     for (const words::Span &s : words::Split(date)) {
-        const QStringView word = QStringView(date).sliced(s.begin, s.length);
-        numbers.append(isNumber(word) ? word.toString() : QString());
+        forEachPartOf(QStringView(date).sliced(s.begin, s.length), [&](QStringView part) {
+            numbers.append(isNumber(part) ? part.toString() : QString());
+        });
     }
     const qsizetype n = part.numbers.size();
     for (qsizetype at = 0; at + n <= numbers.size(); ++at) {

@@ -48,6 +48,8 @@ private slots:
     void finds();
     void findsByNumbers_data();
     void findsByNumbers();
+    void findsDatesWrittenWithDashes_data();
+    void findsDatesWrittenWithDashes();
     void marksTheWordsFound_data();
     void marksTheWordsFound();
     void placeOfTheFirstWordFound_data();
@@ -132,6 +134,35 @@ void TestSearch::findsByNumbers_data()
         << "1.1" << QStringList{"01.12.2026"};
     QTest::newRow("every date typed must match") << "12.2026 1.12 " << QStringList{"01.12.2026"};
     QTest::newRow("a comma parts words") << "лес,лодк" << QStringList{"01.12.2026"};
+}
+
+// Dates as some desktops write them, with dashes: their numbers are found as those of any date.
+const QString kDashedDates = entry("2026-12-13", "Поздно ночью", "", "Лес в 12-13 часов.", "") +
+                             entry("14-12-2026", "Поздно ночью", "", "Река.", "") +
+                             entry("15.12.2026", "Поздно ночью", "", "Лес.", "");
+
+void TestSearch::findsDatesWrittenWithDashes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("dates");
+
+    QTest::newRow("a year") << "2026 " << QStringList{"2026-12-13", "14-12-2026", "15.12.2026"};
+    QTest::newRow("a day") << "13 " << QStringList{"2026-12-13"};
+    QTest::newRow("month and day with a dash") << "12-13 " << QStringList{"2026-12-13"};
+    QTest::newRow("month and day with a dot") << "12.13 " << QStringList{"2026-12-13"};
+    QTest::newRow("day and month with a dash") << "14-12" << QStringList{"14-12-2026"};
+    QTest::newRow("the whole date") << "2026-12-13 " << QStringList{"2026-12-13"};
+    QTest::newRow("a date in the other order") << "13.12.2026" << QStringList();
+    QTest::newRow("a date and a word") << "12-2026 река" << QStringList{"14-12-2026"};
+}
+
+void TestSearch::findsDatesWrittenWithDashes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, dates);
+    QVERIFY(writeBytes(path(), cp1251(kDashedDates)));
+    search::DiaryIndex index(path());
+    QCOMPARE(datesFound(index, typed), dates);
 }
 
 void TestSearch::findsByNumbers()
