@@ -40,10 +40,12 @@ const char kHelp[] =
     "Код выхода: 0 - готово, 1 - дневник не прочитан или файл не записан, 2 - неверные "
     "параметры.\n";
 
-// Options of Qt's own that the application reads; those marked take a value.
+// Options of Qt's own that the application reads; those marked take a value, after the option
+// or, for the style ones, after "=" ("-style=Fusion").
 struct QtOption {
     const char *name;
     bool takesValue;
+    bool valueAfterEquals = false;
 };
 constexpr QtOption kQtOptions[] = {
     {"platform", true},
@@ -55,8 +57,8 @@ constexpr QtOption kQtOptions[] = {
     {"qwindowtitle", true},
     {"display", true},
     {"geometry", true},
-    {"style", true},
-    {"stylesheet", true},
+    {"style", true, true},
+    {"stylesheet", true, true},
     {"session", true},
     {"name", true},
     {"title", true},
@@ -151,12 +153,17 @@ Request parse(const QStringList &args)
         } else {
             throw UsageError(QStringLiteral("лишний аргумент «%1»").arg(arg));
         }
-        // One of Qt's own, as "-style Fusion" or "--style Fusion"?
+        // One of Qt's own, as "-style Fusion", "--style Fusion" or "-style=Fusion"?
+        const qsizetype eq = name.indexOf(u'=');
+        const bool valueAfterEquals = hasValue || eq >= 0;
+        if (eq >= 0)
+            name.truncate(eq);
         bool qt = false;
         for (const QtOption &option : kQtOptions) {
-            if (name == QLatin1StringView(option.name) && !hasValue) {
+            if (name == QLatin1StringView(option.name) &&
+                (!valueAfterEquals || option.valueAfterEquals)) {
                 qt = true;
-                if (option.takesValue && ++i >= args.size())
+                if (option.takesValue && !valueAfterEquals && ++i >= args.size())
                     throw UsageError(QStringLiteral("после %1 нужно значение").arg(arg));
             }
         }

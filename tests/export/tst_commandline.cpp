@@ -92,6 +92,10 @@ void TestCommandLine::exports_data()
     QTest::newRow("markdown asked for by --format")
         << QStringList{"--format", "md", "--to=01.01.2025"} << QStringLiteral("сны.export")
         << QByteArray("# Дневник сна\n") << QStringList{"01.01.2025"};
+    QTest::newRow("beside Qt's own style options, a value after \"=\"")
+        << QStringList{"-style=Fusion", "--stylesheet=none.qss"} << QStringLiteral("сны.html")
+        << QByteArray("<!DOCTYPE html>")
+        << QStringList{"05.03.2026", "07.02.2025 (2)", "07.02.2025", "01.01.2025", "сон без даты"};
     QTest::newRow("pdf") << QStringList{"--format=pdf"} << QStringLiteral("сны.pdf")
                          << QByteArray("%PDF-") << QStringList{};
 }
@@ -130,6 +134,8 @@ void TestCommandLine::failures_data()
     QTest::addColumn<QString>("said");
     const QString file = QStringLiteral("сны.html");
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "«--verbose»";
+    QTest::newRow("a Qt option that takes no \"=\"")
+        << QStringList{"-platform=offscreen"} << 2 << "«-platform=offscreen»";
     QTest::newRow("a file name alone") << QStringList{"сны.html"} << 2 << "«сны.html»";
     QTest::newRow("--export without a file") << QStringList{"--export"} << 2 << "--export";
     QTest::newRow("--from without --export")
