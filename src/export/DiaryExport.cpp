@@ -11,6 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace exporting
 {
@@ -18,14 +20,34 @@ namespace exporting
 namespace
 {
 
-// Dated entries by date, those of one date in the order they came; newest first reverses them.
-// Entries without a date follow, in the order they came.
-template <typename It, typename DateOf> void arrange(It begin, It end, Order order, DateOf dateOf)
+// Which dream of its night an entry is: "07.02.2025 (2)" the second, a name with no number
+// after it the first.
+int dreamOfTheNight(QStringView name)
 {
-    const auto undated =
-        std::stable_partition(begin, end, [&](const auto &e) { return !dateOf(e).isNull(); });
+    name = name.trimmed();
+    if (!name.endsWith(u')'))
+        return 1;
+    const qsizetype close = name.size() - 1;
+    qsizetype digits = close;
+    while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9')
+        --digits;
+    if (digits == close || digits == 0 || name[digits - 1] != u'(')
+        return 1;
+    bool ok = false;
+    const int n = name.sliced(digits, close - digits).toInt(&ok);
+    return ok ? n : std::numeric_limits<int>::max();
+}
+
+// Dated entries by date, the dreams of one night in their order ("(2)" after the first), those
+// alike in the order they came; newest first reverses them. Entries without a date follow, in
+// the order they came. `placeOf` gives an entry's date and its dream of the night.
+template <typename It, typename PlaceOf>
+void arrange(It begin, It end, Order order, PlaceOf placeOf)
+{
+    const auto undated = std::stable_partition(
+        begin, end, [&](const auto &e) { return !placeOf(e).first.isNull(); });
     std::stable_sort(begin, undated,
-                     [&](const auto &a, const auto &b) { return dateOf(a) < dateOf(b); });
+                     [&](const auto &a, const auto &b) { return placeOf(a) < placeOf(b); });
     if (order == Order::NewestFirst)
         std::reverse(begin, undated);
 }
@@ -47,7 +69,7 @@ bool ForEachChosen(const TIniFile &diary, const stats::DateReader &dates,
     // The names are ordered first; each entry's text is read only when its turn comes.
     struct Place {
         qsizetype at;
-        QDate date;
+        std::pair<QDate, int> night; // the date, and which dream of its night
     };
     const QStringList keys(std::begin(entry::kAll), std::end(entry::kAll));
     bool going = true;
@@ -58,10 +80,10 @@ bool ForEachChosen(const TIniFile &diary, const stats::DateReader &dates,
             for (qsizetype i = 0; i < sections.size(); ++i) {
                 const QDate date = dates.read(sections[i]);
                 if (chosen(date, selection))
-                    places.push_back({i, date});
+                    places.push_back({i, {date, dreamOfTheNight(sections[i])}});
             }
             arrange(places.begin(), places.end(), selection.order,
-                    [](const Place &p) { return p.date; });
+                    [](const Place &p) { return p.night; });
             QList<qsizetype> order;
             order.reserve(qsizetype(places.size()));
             for (const Place &p : places)
@@ -97,7 +119,8 @@ QList<Entry> Choose(const TIniFile &diary, const stats::DateReader &dates,
 
 void Arrange(QList<Entry> &entries, Order order)
 {
-    arrange(entries.begin(), entries.end(), order, [](const Entry &e) { return e.date; });
+    arrange(entries.begin(), entries.end(), order,
+            [](const Entry &e) { return std::pair(e.date, dreamOfTheNight(e.name)); });
 }
 
 const QList<Field> &Fields()

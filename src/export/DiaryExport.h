@@ -31,9 +31,10 @@ class DateReader;
 // - The whole diary is every entry; a range ("с ... по ...", either end open) keeps the dated
 //   entries within it, both ends included. Entries whose name is not a date have no place in a
 //   range and are left out of one.
-// - Dated entries come in date order, newest or oldest first; entries of the same date in the
-//   order they were written down (reversed with the rest when newest come first). Entries whose
-//   name is not a date follow all the dated ones, in file order.
+// - Dated entries come in date order, newest or oldest first; the dreams of one night in their
+//   order, the first before "(2)", and entries alike in the order they were written down (all
+//   reversed with the rest when newest come first). Entries whose name is not a date follow all
+//   the dated ones, in file order.
 // - Every text the user typed is written so that it reads as typed, its line breaks kept: in a
 //   web page nothing typed can become markup; in Markdown every character that would start
 //   markup is escaped.

@@ -126,6 +126,15 @@ void TestExport::order_data()
     QTest::newRow("second dream, newest first")
         << diaryOf(night) << true << QDate() << QDate()
         << QStringList{"08.02.2025", "07.02.2025 (2)", "07.02.2025"};
+    // The night's dreams in their order, whatever order the diary holds them in (the first one
+    // saved again comes after the second in the file), and the tenth after the second.
+    const QStringList saved{"07.02.2025 (10)", "07.02.2025 (2)", "08.02.2025", "07.02.2025"};
+    QTest::newRow("dreams of a night saved out of order, oldest first")
+        << diaryOf(saved) << false << QDate() << QDate()
+        << QStringList{"07.02.2025", "07.02.2025 (2)", "07.02.2025 (10)", "08.02.2025"};
+    QTest::newRow("dreams of a night saved out of order, newest first")
+        << diaryOf(saved) << true << QDate() << QDate()
+        << QStringList{"08.02.2025", "07.02.2025 (10)", "07.02.2025 (2)", "07.02.2025"};
     // Names that are not dates follow the dated ones in file order, whichever way those go.
     const QStringList mixed{"сон без даты", "01.01.2025", "32.01.2025", "02.01.2025", "вчера"};
     QTest::newRow("not dates last, newest first")
