@@ -22,8 +22,11 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -52,6 +55,24 @@ const QString kUnsavedNote = QStringLiteral("Несохранённый текс
 QDateTime now()
 {
     return QDateTime(Date(), Time());
+}
+
+// Unsaved text that could not be set aside (a full disk, a folder gone read-only) leaves the
+// editor only when the user says so; keeping it is the default, Enter and Escape alike.
+bool MayLoseUnsaved(const QString &draftsFile)
+{
+    QMessageBox box(QMessageBox::Warning, Application->Title(),
+                    QStringLiteral("Несохранённый текст не удалось отложить: файл «%1» не "
+                                   "записан.\n\nЕсли продолжить, этот текст пропадёт из "
+                                   "редактора.")
+                        .arg(QDir::toNativeSeparators(draftsFile)),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *goOn = box.addButton(QStringLiteral("Продолжить"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Оставить текст"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == goOn;
 }
 
 // A memo gives its lines back joined by CR LF, whatever breaks the saved text had.
@@ -177,7 +198,7 @@ TForm1::~TForm1()
     // A window that goes without being closed still leaves nothing pending.
     if (Drafts && DiaryFile) {
         try {
-            SetAsideUnsaved(ComboBox1->currentText(), false);
+            SetAsideUnsaved(ComboBox1->currentText(), false, false);
         } catch (...) { // nothing is reported from a window on its way out
         }
     }
@@ -279,7 +300,10 @@ void ReadDates()
 
 void TForm1::ComboBox1Click()
 {
-    SetAsideUnsaved(ComboBox1->TextBeforePick());
+    if (!SetAsideUnsaved(ComboBox1->TextBeforePick())) {
+        ComboBox1->SetText(ComboBox1->TextBeforePick());
+        return;
+    }
     LoadEntry();
 }
 
@@ -302,7 +326,8 @@ void TForm1::Timer1Timer()
 
 void TForm1::N2Click()
 {
-    SetAsideUnsaved(ComboBox1->currentText());
+    if (!SetAsideUnsaved(ComboBox1->currentText()))
+        return;
     ClearEntry();
 }
 
@@ -335,7 +360,8 @@ void TForm1::N4Click()
 {
     // The entry as saved is what the user asked to be rid of; only edits made to it and not saved
     // (or the text of a date never saved) are kept.
-    SetAsideUnsaved(ComboBox1->currentText());
+    if (!SetAsideUnsaved(ComboBox1->currentText()))
+        return;
     DiaryFile->EraseSection(ComboBox1->currentText());
     ClearEntry();
     ReadDates();
@@ -482,23 +508,31 @@ void TForm1::KeepDraft()
         Drafts->EndPending();
 }
 
-void TForm1::SetAsideUnsaved(const QString &date, bool say)
+bool TForm1::SetAsideUnsaved(const QString &date, bool say, bool ask)
 {
     DraftTimer->stop();
     if (!Drafts)
-        return;
+        return true;
     const Draft state = EditorState(date);
     if (!Unsaved(state)) {
         Drafts->EndPending();
-        return;
+        return true;
     }
-    if (Drafts->SetAside(state) && say)
+    if (!Drafts->SetAside(state))
+        return !ask || MayLoseUnsaved(Drafts->FileName());
+    if (say)
         ShowNoteFor(StatusBar1, 1, kUnsavedNote, kNoteShown);
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    Guarded([this] { SetAsideUnsaved(ComboBox1->currentText(), false); });
+    bool close = true;
+    Guarded([&] { close = SetAsideUnsaved(ComboBox1->currentText(), false); });
+    if (!close) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -520,8 +554,9 @@ void TForm1::UnsavedClick()
 
 void TForm1::PutBack(const Draft &d)
 {
-    if (!EditorState(ComboBox1->currentText()).SameText(d))
-        SetAsideUnsaved(ComboBox1->currentText(), false);
+    if (!EditorState(ComboBox1->currentText()).SameText(d) &&
+        !SetAsideUnsaved(ComboBox1->currentText(), false))
+        return;
     ComboBox1->SetText(d.Date);
     ComboBox2->SetText(d.When);
     Memo1->SetText(d.Feelings);
@@ -547,7 +582,8 @@ void TForm1::AnotherDreamClick()
     const QString typed = ComboBox1->currentText();
     const QString next =
         NextDreamOfTheNight(typed.trimmed().isEmpty() ? DateToStr(Date()) : typed, names);
-    SetAsideUnsaved(typed);
+    if (!SetAsideUnsaved(typed))
+        return;
     ClearEntry();
     ComboBox1->SetText(next);
 }

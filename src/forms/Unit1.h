@@ -80,8 +80,9 @@ private:
     // After a pause in typing: keeps what is unsaved as the pending draft, or ends it.
     void KeepDraft();
     // Before the editor's text is replaced: sets aside what is unsaved, as written under this date
-    // text, and says so in the status bar.
-    void SetAsideUnsaved(const QString &date, bool say = true);
+    // text, and says so in the status bar. When it cannot be set aside, asks the user whether to
+    // go on all the same (unless told not to ask); returns false when the text is to stay.
+    bool SetAsideUnsaved(const QString &date, bool say = true, bool ask = true);
     // Puts the caret on the word a search found in the entry just opened, selected and in view.
     void ShowFound(const QString &date, const search::Snippet &found);
 

@@ -30,8 +30,9 @@ struct SeenBox {
     QString defaultButton;
 };
 
-// Answers the next modal message box with a key press (Enter or Escape), recording what it showed.
-// Modal boxes run their own event loop, so the answer comes from a timer.
+// Answers the next modal message box with a key press (Enter or Escape), or a click on the button
+// of this text, recording what it showed. Modal boxes run their own event loop, so the answer
+// comes from a timer.
 class BoxAnswerer : public QObject
 {
 public:
@@ -40,6 +41,8 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
         m_timer.start(5);
     }
+    // An empty text presses Enter.
+    explicit BoxAnswerer(const QString &button) : BoxAnswerer() { m_button = button; }
 
     std::optional<SeenBox> seen;
     int count = 0;
@@ -60,10 +63,18 @@ private:
             s.defaultButton = box->defaultButton()->text();
         seen = s;
         ++count;
-        QTest::keyClick(box, m_key);
+        const QList<QAbstractButton *> buttons = box->buttons();
+        const auto named = std::find_if(buttons.begin(), buttons.end(), [&](QAbstractButton *b) {
+            return !m_button.isEmpty() && b->text() == m_button;
+        });
+        if (named != buttons.end())
+            QTest::mouseClick(*named, Qt::LeftButton);
+        else
+            QTest::keyClick(box, m_key);
     }
 
     Qt::Key m_key;
+    QString m_button;
     QTimer m_timer;
 };
 

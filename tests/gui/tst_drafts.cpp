@@ -97,6 +97,40 @@ void verifyDreamInEditor(const FormFixture &f, const QString &date)
     QCOMPARE(f.slider()->value(), 6);
 }
 
+// Takes the editor's text out by one of the ways the user has: "Новый", a pick from the date
+// list, a completion in the date box, an entry opened from the search, "Удалить", another dream
+// of the night, closing the window. Yesterday's entry is the one picked or opened.
+void discard(FormFixture &f, const QString &how)
+{
+    if (how == "new" || how == "edit saved") {
+        f.trigger("N2");
+    } else if (how == "pick") {
+        f.pickDate(0);
+    } else if (how == "complete") {
+        // Selecting the date to type another: the first "1" completes to yesterday's entry.
+        TComboBox *box = f.dateBox();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        typeText(box, "1");
+    } else if (how == "search") {
+        f.trigger("FindAction");
+        auto *search = f.form->findChild<TSearchWindow *>();
+        QVERIFY(search);
+        QTRY_VERIFY(search->isVisible());
+        auto *edit = search->findChild<QLineEdit *>("Edit1");
+        typeText(edit, "Вчерашний");
+        QTRY_COMPARE(search->findChild<QTreeView *>("ResultsView")->model()->rowCount(), 1);
+        QTest::keyClick(edit, Qt::Key_Return);
+        search->close();
+    } else if (how == "delete") {
+        f.trigger("N4");
+    } else if (how == "another") {
+        f.trigger("AnotherDreamAction");
+    } else if (how == "close") {
+        f.form->close();
+    }
+}
+
 } // namespace
 
 class TestDrafts : public QObject
@@ -107,6 +141,8 @@ private slots:
 
     void eachWayOfDiscardingCanBeUndone_data();
     void eachWayOfDiscardingCanBeUndone();
+    void unsavedTextThatCannotBeSetAsideStaysUnlessLetGo_data();
+    void unsavedTextThatCannotBeSetAsideStaysUnlessLetGo();
     void nothingUnsavedNothingKept_data();
     void nothingUnsavedNothingKept();
     void typingIsKeptAfterAPauseAndEndedByASave();
@@ -156,41 +192,17 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone()
     }
     writeDream(f);
 
-    if (how == "new") {
-        f.trigger("N2");
-    } else if (how == "pick") {
-        f.pickDate(0);
+    discard(f, how);
+    if (how == "pick" || how == "complete" || how == "search")
         QCOMPARE(f.memo(2)->Text(), "Вчерашний сон");
-    } else if (how == "complete") {
-        TComboBox *box = f.dateBox();
-        box->setFocus();
-        box->lineEdit()->selectAll();
-        typeText(box, "1");
-        QCOMPARE(box->currentText(), kYesterday);
-        QCOMPARE(f.memo(2)->Text(), "Вчерашний сон");
-    } else if (how == "search") {
-        f.trigger("FindAction");
-        auto *search = f.form->findChild<TSearchWindow *>();
-        QVERIFY(search);
-        QTRY_VERIFY(search->isVisible());
-        auto *edit = search->findChild<QLineEdit *>("Edit1");
-        typeText(edit, "Вчерашний");
-        QTRY_COMPARE(search->findChild<QTreeView *>("ResultsView")->model()->rowCount(), 1);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_COMPARE(f.memo(2)->Text(), "Вчерашний сон");
-        search->close();
-    } else if (how == "delete") {
-        f.trigger("N4");
-    } else if (how == "another") {
-        f.trigger("AnotherDreamAction");
+    if (how == "complete")
+        QCOMPARE(f.dateBox()->currentText(), kYesterday);
+    if (how == "another")
         QCOMPARE(f.dateBox()->currentText(), kToday + " (2)");
-    } else if (how == "close") {
-        f.form->close();
+    if (how == "close") {
         QVERIFY(!f.form->isVisible());
         f.form.reset();
         f.open();
-    } else if (how == "edit saved") {
-        f.trigger("N2");
     }
     QVERIFY(f.memo(2)->Text() != kDream);
     // Said at once where the way back is; a window that was closed says nothing.
@@ -204,6 +216,48 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone()
     putBackNewest(window);
     verifyDreamInEditor(f, keptUnder);
     // Put back, not saved.
+    QCOMPARE(f.diaryBytes(), diaryBefore);
+}
+
+void TestDrafts::unsavedTextThatCannotBeSetAsideStaysUnlessLetGo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("letGo");
+    for (const char *how : {"new", "pick", "complete", "search", "delete", "another", "close"})
+        QTest::addRow("%s, kept", how) << QString::fromLatin1(how) << false;
+    for (const char *how : {"new", "close"})
+        QTest::addRow("%s, let go", how) << QString::fromLatin1(how) << true;
+}
+
+// A full disk or a folder gone read-only: the drafts file cannot be written. What the editor
+// holds unsaved stays there, and the user is asked before it goes.
+void TestDrafts::unsavedTextThatCannotBeSetAsideStaysUnlessLetGo()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, letGo);
+    FormFixture f(yesterdaysDiary());
+    // A folder where the drafts file should be: no draft can be written over it.
+    QVERIFY(QDir().mkpath(draftsPath(f) + "/in the way"));
+    f.open();
+    f.activate();
+    const QByteArray diaryBefore = f.diaryBytes();
+    writeDream(f);
+
+    BoxAnswerer answer(letGo ? QStringLiteral("Продолжить") : QString());
+    discard(f, how);
+    QVERIFY(answer.seen);
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(answer.seen->icon, QMessageBox::Warning);
+    QVERIFY2(answer.seen->text.contains("Несохранённый текст не удалось отложить"),
+             qPrintable(answer.seen->text));
+    QCOMPARE(answer.seen->defaultButton, "Оставить текст");
+    if (letGo) {
+        QVERIFY(how == "close" ? !f.form->isVisible() : f.memo(2)->Text().isEmpty());
+    } else {
+        QVERIFY(f.form->isVisible());
+        verifyDreamInEditor(f, kToday);
+        QCOMPARE(f.statusBar()->PanelText(1), "Сегодня " + kToday);
+    }
     QCOMPARE(f.diaryBytes(), diaryBefore);
 }
 
