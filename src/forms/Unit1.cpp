@@ -31,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
@@ -47,8 +48,10 @@ constexpr int kClientHeight = 415;
 
 const QString kLateAtNight = QStringLiteral("Поздно ночью");
 
-// Typing is kept as a draft after this pause: a crash loses at most what was typed within it.
+// Typing is kept as a draft after this pause, and while it goes on without one, this long after
+// the first change not yet kept: a crash loses at most what was typed within that time.
 constexpr int kDraftPause = 1000;
+constexpr qint64 kDraftLongest = 3000;
 constexpr int kNoteShown = 5000;
 const QString kUnsavedNote = QStringLiteral("Несохранённый текст: Сон / Вернуть несохранённое");
 
@@ -139,9 +142,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     DraftTimer = new QTimer(this);
     DraftTimer->setObjectName(QStringLiteral("DraftTimer"));
     DraftTimer->setSingleShot(true);
-    DraftTimer->setInterval(kDraftPause);
     Bind(DraftTimer, &QTimer::timeout, this, &TForm1::KeepDraft);
-    const auto typed = [this] { DraftTimer->start(); };
+    const auto typed = [this] {
+        if (!DraftUnkeptSince.isValid())
+            DraftUnkeptSince.start();
+        const qint64 left = kDraftLongest - DraftUnkeptSince.elapsed();
+        DraftTimer->start(int(std::clamp<qint64>(left, 0, kDraftPause)));
+    };
     for (TMemo *memo : {Memo1, Memo2, Memo3, Memo4})
         connect(memo, &QPlainTextEdit::textChanged, this, typed);
     for (TComboBox *box : {ComboBox1, ComboBox2})
@@ -499,6 +506,7 @@ bool TForm1::Unsaved(const Draft &d) const
 
 void TForm1::KeepDraft()
 {
+    DraftUnkeptSince.invalidate();
     if (!Drafts)
         return;
     const Draft state = EditorState(ComboBox1->currentText());
@@ -511,6 +519,7 @@ void TForm1::KeepDraft()
 bool TForm1::SetAsideUnsaved(const QString &date, bool say, bool ask)
 {
     DraftTimer->stop();
+    DraftUnkeptSince.invalidate();
     if (!Drafts)
         return true;
     const Draft state = EditorState(date);

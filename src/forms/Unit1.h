@@ -3,6 +3,7 @@
 #include "store/Drafts.h"
 #include "ui_Unit1.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
@@ -96,6 +97,7 @@ private:
     TSearchWindow *SearchWindow = nullptr; // made the first time it is asked for
     std::unique_ptr<TDraftFile> Drafts;
     QTimer *DraftTimer = nullptr;
+    QElapsedTimer DraftUnkeptSince;        // since the first change not yet kept as a draft
     TDraftsWindow *DraftsWindow = nullptr; // made the first time it is asked for
 };
 

@@ -146,6 +146,7 @@ private slots:
     void nothingUnsavedNothingKept_data();
     void nothingUnsavedNothingKept();
     void typingIsKeptAfterAPauseAndEndedByASave();
+    void steadyTypingIsKeptWithoutAPause();
     void leftByACrashIsOfferedNotRestored();
     void draftsFollowTheDiaryToTheDataFolder();
     void anotherDreamOfTheNight();
@@ -333,6 +334,31 @@ void TestDrafts::typingIsKeptAfterAPauseAndEndedByASave()
     QVERIFY(!drafts.isEmpty());
     // The save did not touch the drafts beside it.
     QVERIFY(QFile::exists(path));
+}
+
+void TestDrafts::steadyTypingIsKeptWithoutAPause()
+{
+    FormFixture f(yesterdaysDiary());
+    f.open();
+    f.activate();
+    f.memo(2)->setFocus();
+    const QString path = draftsPath(f);
+    // A key every quarter of a second, never the pause of a second: within a few seconds what was
+    // typed is on disk all the same.
+    QElapsedTimer typing;
+    typing.start();
+    QString typed;
+    while (!QFile::exists(path) && typing.elapsed() < 10000) {
+        typeText(f.memo(2), "ы");
+        typed += u'ы';
+        QTest::qWait(250);
+    }
+    QVERIFY(QFile::exists(path));
+    const QJsonArray pending = draftsJson(path).value("pending").toArray();
+    QCOMPARE(pending.size(), 1);
+    const QString kept =
+        pending[0].toObject().value("draft").toObject().value("description").toString();
+    QVERIFY2(typed.startsWith(kept) && kept.size() >= 8, qPrintable(kept));
 }
 
 void TestDrafts::leftByACrashIsOfferedNotRestored()
