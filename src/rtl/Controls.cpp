@@ -34,13 +34,34 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int index) {
         m_itemIndex = index;
         emit Click();
+        m_editing = false;
     });
 }
 
 void TComboBox::SetText(const QString &text)
 {
     m_itemIndex = -1;
+    m_editing = false;
     setEditText(text);
+}
+
+void TComboBox::noteBeforePick()
+{
+    // Only the first of a stretch of keys: the ones after it change what was typed, not the date
+    // the editor's text was written under.
+    if (m_editing)
+        return;
+    m_beforePick = currentText();
+    m_editing = true;
+}
+
+void TComboBox::focusInEvent(QFocusEvent *event)
+{
+    // Back from its own list the user goes on where they were; from elsewhere, they set about
+    // something new.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_editing = false;
+    QComboBox::focusInEvent(event);
 }
 
 void TComboBox::SetItems(const QStringList &items)
@@ -97,14 +118,14 @@ void TComboBox::TakeItemsNow()
 
 void TComboBox::Pick(int row)
 {
-    m_beforePick = currentText();
+    noteBeforePick();
     setCurrentIndex(row);
     emit activated(row); // as a click on the item: the box remembers it
 }
 
 void TComboBox::showPopup()
 {
-    m_beforePick = currentText();
+    noteBeforePick();
     emit DropDown();
     TakeItemsNow(); // unless the list was just made afresh
     QComboBox::showPopup();
@@ -116,7 +137,7 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     TakeItemsNow(); // the keys that complete or move along the list see all of it
-    m_beforePick = currentText();
+    noteBeforePick();
     QComboBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         m_itemIndex = -1;
@@ -127,7 +148,7 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
 void TComboBox::wheelEvent(QWheelEvent *event)
 {
     TakeItemsNow();
-    m_beforePick = currentText();
+    noteBeforePick();
     QComboBox::wheelEvent(event);
 }
 
@@ -155,6 +176,7 @@ void TComboBox::complete()
     if (picked) {
         m_itemIndex = match;
         emit Click();
+        m_editing = false;
     }
 }
 

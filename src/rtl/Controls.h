@@ -39,9 +39,9 @@ public:
     // follows.
     void Pick(int row);
 
-    // What the box held before the user set about the last pick: before the key that completed
-    // or moved to it, the list's opening or the wheel's turn. By the time Click comes, the box
-    // holds the item's text instead.
+    // What the box held when the user set about the last pick: before the first of the keys that
+    // led to it (typed since the box came into focus, or since the pick before), the list's
+    // opening or the wheel's turn. By the time Click comes, the box holds the item's text instead.
     QString TextBeforePick() const { return m_beforePick; }
 
     void showPopup() override;
@@ -51,14 +51,17 @@ signals:
     void DropDown(); // the list is about to open
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     void complete();
+    void noteBeforePick();
 
     int m_itemIndex = -1;
     QString m_beforePick;
+    bool m_editing = false; // the user has set about a pick, and not made it
     std::function<QStringList()> m_itemsWaiting;
 };
 

@@ -106,11 +106,16 @@ void discard(FormFixture &f, const QString &how)
         f.trigger("N2");
     } else if (how == "pick") {
         f.pickDate(0);
-    } else if (how == "complete") {
-        // Selecting the date to type another: the first "1" completes to yesterday's entry.
+    } else if (how == "complete" || how == "retype") {
+        // Selecting the date to type another: the first "1" completes to yesterday's entry; or
+        // first another date begun and thought better of.
         TComboBox *box = f.dateBox();
         box->setFocus();
         box->lineEdit()->selectAll();
+        if (how == "retype") {
+            typeText(box, "2");
+            QTest::keyClick(box, Qt::Key_Backspace);
+        }
         typeText(box, "1");
     } else if (how == "search") {
         f.trigger("FindAction");
@@ -169,6 +174,7 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone_data()
     QTest::newRow("a pick from the date list") << "pick" << kToday;
     // Selecting the date to type another: the first "1" completes to yesterday's entry.
     QTest::newRow("a completion in the date box") << "complete" << kToday;
+    QTest::newRow("a completion after other keys") << "retype" << kToday;
     QTest::newRow("an entry opened from the search") << "search" << kToday;
     QTest::newRow("deleting a date never saved") << "delete" << kToday;
     QTest::newRow("another dream of the night") << "another" << kToday;
@@ -194,9 +200,9 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone()
     writeDream(f);
 
     discard(f, how);
-    if (how == "pick" || how == "complete" || how == "search")
+    if (how == "pick" || how == "complete" || how == "retype" || how == "search")
         QCOMPARE(f.memo(2)->Text(), "Вчерашний сон");
-    if (how == "complete")
+    if (how == "complete" || how == "retype")
         QCOMPARE(f.dateBox()->currentText(), kYesterday);
     if (how == "another")
         QCOMPARE(f.dateBox()->currentText(), kToday + " (2)");
@@ -224,7 +230,8 @@ void TestDrafts::unsavedTextThatCannotBeSetAsideStaysUnlessLetGo_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("letGo");
-    for (const char *how : {"new", "pick", "complete", "search", "delete", "another", "close"})
+    for (const char *how :
+         {"new", "pick", "complete", "retype", "search", "delete", "another", "close"})
         QTest::addRow("%s, kept", how) << QString::fromLatin1(how) << false;
     for (const char *how : {"new", "close"})
         QTest::addRow("%s, let go", how) << QString::fromLatin1(how) << true;
