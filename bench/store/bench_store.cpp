@@ -277,6 +277,51 @@ void oneLongLine(benchmark::State &state)
     }
 }
 
+// Lines ended by a lone CR only, as an old Mac editor writes them: 4 MB of "[a]" headers, or one
+// section of 4 MB of short lines. Whatever is looked for, each line is gone through once (a lone
+// CR is never taken for the start of a longer search for LF). range(0): 0 the dates listed from
+// the headers, 1 every entry read, 2 one section found and read, 3 one value written.
+void loneCarriageReturns(benchmark::State &state)
+{
+    static const QByteArray headerBytes = [] {
+        QByteArray bytes;
+        while (bytes.size() < 4 * 1024 * 1024)
+            bytes += "[a]\rk=1\r";
+        return bytes;
+    }();
+    static const QString headers = craftedFile("crafted-cr-headers.vnx", headerBytes);
+    static const QString lines = [] {
+        QByteArray bytes = "[a]\r";
+        while (bytes.size() < 4 * 1024 * 1024)
+            bytes += "x\r";
+        return craftedFile("crafted-cr-lines.vnx", bytes + "k=1\r");
+    }();
+    if (headers.isEmpty() || lines.isEmpty())
+        return state.SkipWithError("cannot write the file");
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: {
+            QStringList list;
+            TIniFile(headers).ReadSections(list);
+            benchmark::DoNotOptimize(list);
+            break;
+        }
+        case 1:
+            benchmark::DoNotOptimize(TIniFile(headers).ReadEntries({QStringLiteral("k")}));
+            break;
+        case 2:
+            benchmark::DoNotOptimize(TIniFile(lines).ReadString("a", "k", QString()));
+            break;
+        default: {
+            state.PauseTiming();
+            const QString copy = craftedFile("crafted-cr-copy.vnx", headerBytes);
+            state.ResumeTiming();
+            TIniFile(copy).WriteString("b", "k", "2");
+        }
+        }
+    }
+}
+
 // A selection of 100,000 different words looked up in the dream book at once.
 void stemsOfALongSelection(benchmark::State &state)
 {
@@ -325,6 +370,11 @@ BENCHMARK(oneLongLine)
     ->ArgName("whole")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(loneCarriageReturns)
+    ->ArgName("look")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(stemsOfALongSelection)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -147,13 +147,13 @@ void Text::findHeaders(const char *base, qsizetype from, qsizetype whole, qsizet
             at = hit - base + 1;
             continue;
         }
-        forEachLineIn(base, start, textEnd, [&](const Line &line) {
-            const QByteArrayView content(base + line.begin, line.end - line.begin);
-            if (const auto raw = headerName(content))
-                out.add(offset + line.begin, offset + line.next, *raw);
-            at = line.next;
-            return false;
-        });
+        // The one line, looked at up to its own end: a text with thousands of headers and no
+        // line break of the kind looked for last is not gone through again for each.
+        const Line line = lineAt(base, start, textEnd);
+        const QByteArrayView content(base + line.begin, line.end - line.begin);
+        if (const auto raw = headerName(content))
+            out.add(offset + line.begin, offset + line.next, *raw);
+        at = line.next;
     }
 }
 

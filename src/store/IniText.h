@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -28,24 +29,48 @@ struct Line {
     qsizetype next;  // first byte of the following line
 };
 
+// The line of base[pos, to) that starts at pos. A line ends with CR LF, LF or a lone CR; one that
+// runs to `to` has no line break.
+inline Line lineAt(const char *base, qsizetype pos, qsizetype to)
+{
+    const char *end = base + to;
+    const char *brk = std::find_if(base + pos, end, [](char c) { return c == '\r' || c == '\n'; });
+    if (brk == end)
+        return {pos, to, to};
+    const qsizetype at = brk - base;
+    return {pos, at, at + (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1)};
+}
+
 // Visits the lines of base[from, to) that start there; `to` is the start of a line or the end of
-// the text. A line ends with CR LF, LF or a lone CR. `visit` returns false to stop.
+// the text. `visit` returns false to stop. The next CR and the next LF are each looked for from
+// where the last one was found, so that a text whose lines all end one way (only CR, say) is
+// gone through once, however many lines it has.
 template <typename F> void forEachLineIn(const char *base, qsizetype from, qsizetype to, F &&visit)
 {
+    const char *end = base + to;
+    const char *cr = nullptr; // the next of each at or after the line's start; `end` for none
+    const char *lf = nullptr;
     qsizetype pos = from;
     while (pos < to) {
         const char *start = base + pos;
-        const auto rest = size_t(to - pos);
-        const auto *lf = static_cast<const char *>(std::memchr(start, '\n', rest));
-        const size_t span = lf ? size_t(lf - start) : rest;
-        const auto *cr = static_cast<const char *>(std::memchr(start, '\r', span));
+        if (!cr || cr < start) {
+            const auto *found =
+                static_cast<const char *>(std::memchr(start, '\r', size_t(to - pos)));
+            cr = found ? found : end;
+        }
+        if (!lf || lf < start) {
+            const auto *found =
+                static_cast<const char *>(std::memchr(start, '\n', size_t(to - pos)));
+            lf = found ? found : end;
+        }
+        const bool crlf = lf != end && cr + 1 == lf;
         Line line{pos, 0, 0};
-        if (cr && cr + 1 != lf) { // a lone CR ends this line
-            line.end = pos + (cr - start);
+        if (cr < lf && !crlf) { // a lone CR ends this line
+            line.end = cr - base;
             line.next = line.end + 1;
-        } else if (lf) {
-            line.end = pos + qsizetype(span) - (cr ? 1 : 0);
-            line.next = pos + qsizetype(span) + 1;
+        } else if (lf != end) {
+            line.end = (crlf ? cr : lf) - base;
+            line.next = lf - base + 1;
         } else {
             line.end = line.next = to;
         }
