@@ -415,10 +415,12 @@ bool makePrivateFolder(const QString &folder)
         if (::mkdir(encoded(at).constData(), S_IRWXU) != 0 && errno != EEXIST)
             return false;
     }
+    // A data folder that is a link to one of the user's own (on another disk, in a synced
+    // folder) is that folder.
     const QByteArray path = encoded(QDir::cleanPath(folder));
     struct stat st {
     };
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     return (st.st_mode & 077) == 0 || ::chmod(path.constData(), st.st_mode & 0700) == 0;
 }
@@ -527,10 +529,12 @@ std::optional<QByteArray> readPiece(const QString &fileName, const FileStamp &st
 std::optional<FileStamp> saveAtomically(const QString &fileName, bool createPrivateFolder,
                                         const DiskText &known, const MakeText &make)
 {
+    // The folder made private is the diary's own, where the program keeps it; a diary that is a
+    // link leaves the folder it points into as the user keeps it.
+    if (createPrivateFolder && !makePrivateFolder(QFileInfo(fileName).absolutePath()))
+        failWrite(fileName);
     const QString target = savedFile(fileName);
     const QByteArray targetPath = encoded(target);
-    if (createPrivateFolder && !makePrivateFolder(QFileInfo(target).absolutePath()))
-        failWrite(fileName);
 
     // Another save that changes the diary between our reading it and our rename (one that does
     // not take the lock: an older version, a synced folder's client) makes us start over on the

@@ -66,8 +66,8 @@ using Pieces = std::vector<QByteArrayView>;
 using MakeText = std::function<std::optional<Pieces>(const DiskText &now)>;
 
 // Makes the folder and whichever of its parents are missing, each for its owner only (0700); the
-// folder must be the user's own, and one that others may look into or write is made private.
-// False when that cannot be done.
+// folder (or the folder a link in its place points to) must be the user's own, and one that others
+// may look into or write is made private. False when that cannot be done.
 bool makePrivateFolder(const QString &folder);
 
 // Saves a new version of the diary in one atomic step, and returns the stamp of the new file, or

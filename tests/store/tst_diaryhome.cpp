@@ -145,6 +145,7 @@ private slots:
     void theDiaryLivesBesideAnOwnCopyAndInTheDataFolderOtherwise();
     void aLinkToADiaryNotThereCountsAsADiary();
     void theFirstSaveMakesAPrivateDataFolder();
+    void linksTheUserMadeAreSavedThrough();
     void aDataFolderThatCannotBeMadeIsReportedWithItsPath();
 };
 
@@ -374,6 +375,43 @@ void TestDiaryHome::theFirstSaveMakesAPrivateDataFolder()
         QCOMPARE(modeOf(home.filePath(made)), mode_t(0700));
     }
     QCOMPARE(modeOf(path), mode_t(0600));
+}
+
+// The data folder is the user's to put elsewhere, and the diary in it a link the user may point
+// into a folder kept as the user likes.
+void TestDiaryHome::linksTheUserMadeAreSavedThrough()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString share = home.filePath(QStringLiteral(".local/share"));
+    const QString elsewhere = home.filePath(QStringLiteral("Sync/velnora"));
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(share) && QDir().mkpath(elsewhere) && QDir().mkpath(documents));
+    QVERIFY(setMode(documents, 0755));
+    // The data folder a link to a folder elsewhere, open to others' eyes until made private.
+    QVERIFY(setMode(elsewhere, 0755));
+    QVERIFY(QFile::link(elsewhere, share + QStringLiteral("/velnora")));
+    const QString path = share + QStringLiteral("/velnora/Save.vnx");
+    TIniFile(path, TIniFile::Folder::CreatePrivate)
+        .WriteString(QStringLiteral("11.12.2026"), QStringLiteral("Описание"),
+                     QStringLiteral("Лес"));
+    QCOMPARE(readBytes(elsewhere + QStringLiteral("/Save.vnx")),
+             cp1251(QStringLiteral("[11.12.2026]\r\nОписание=Лес\r\n")));
+    QCOMPARE(modeOf(elsewhere), mode_t(0700));
+
+    // The diary a link into the user's documents: saved there, and the documents folder keeps
+    // its mode.
+    QVERIFY(QFile::rename(elsewhere + QStringLiteral("/Save.vnx"),
+                          documents + QStringLiteral("/сны.vnx")));
+    QVERIFY(QFile::link(documents + QStringLiteral("/сны.vnx"), path));
+    TIniFile(path, TIniFile::Folder::CreatePrivate)
+        .WriteString(QStringLiteral("12.12.2026"), QStringLiteral("Описание"),
+                     QStringLiteral("Река"));
+    QCOMPARE(readBytes(documents + QStringLiteral("/сны.vnx")),
+             cp1251(QStringLiteral(
+                 "[11.12.2026]\r\nОписание=Лес\r\n[12.12.2026]\r\nОписание=Река\r\n")));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(modeOf(documents), mode_t(0755));
 }
 
 void TestDiaryHome::aDataFolderThatCannotBeMadeIsReportedWithItsPath()
