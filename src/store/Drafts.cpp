@@ -29,7 +29,7 @@ namespace
 
 const QString kFormat = QStringLiteral("velnora-drafts");
 constexpr int kVersion = 1;
-constexpr int kLockWaitMs = 300;
+constexpr int kLockWaitMs = 2000;
 
 QString stamp(const QDateTime &time)
 {
@@ -79,8 +79,9 @@ bool isRunning(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Takes the folder's lock for as long as it lives; gives up waiting after a moment, since a draft
-// written without it is still better than a window that hangs.
+// Takes the folder's lock for as long as it lives. Gives up waiting after a moment rather than
+// hang the window; a change made without the lock could write over another copy's, so none is
+// made then.
 class FolderLock
 {
 public:
@@ -90,7 +91,7 @@ public:
         if (m_fd < 0)
             return;
         const QDeadlineTimer deadline(kLockWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && !deadline.hasExpired())
+        while (!(m_held = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired())
             QThread::msleep(5);
     }
     ~FolderLock()
@@ -101,6 +102,8 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
+    bool Held() const { return m_held; }
+
     // The new file's name in the folder reaches the disk too.
     void sync() const
     {
@@ -110,6 +113,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_held = false;
 };
 
 } // namespace
@@ -206,7 +210,9 @@ bool TDraftFile::change(const std::function<bool(Contents &)> &edit)
     const QString folder = target.absolutePath();
     if (m_folder == TIniFile::Folder::CreatePrivate && !inifile::makePrivateFolder(folder))
         return false;
-    FolderLock lock(folder);
+    const FolderLock lock(folder);
+    if (!lock.Held())
+        return false;
     // A file that is not ours to read is not ours to keep either: it gives way to a new one.
     Contents contents = read().value_or(Contents{});
     if (!edit(contents))

@@ -38,9 +38,10 @@ struct Draft {
 // Every change reads the file, changes it and writes it whole again: into a new file that is
 // flushed to disk and only then renamed over the old one, so a crash leaves the old file or the
 // new one. Copies of the program that change it at once take turns through a lock on its folder
-// (waiting a moment at most, never blocking). What is in the place of the file and is not a
-// regular file of the user's own (a link, a pipe, another user's file, a file too big to be
-// ours) is never followed or read: it reads as no drafts and is replaced by the next change.
+// (waiting two seconds at most; a change that cannot have its turn fails). What is in the place
+// of the file and is not a regular file of the user's own (a link, a pipe, another user's file, a
+// file too big to be ours) is never followed or read: it reads as no drafts and is replaced by
+// the next change.
 // A file that cannot be made sense of reads as no drafts in the same way.
 //
 // Changes report failure by returning false, with the file as it was; drafts are a safety net and

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,7 @@ private slots:
     void newestFirstOldAndSurplusDropped();
     void leftBehindByAGoneProgramIsTakenOver();
     void twoCopiesKeepBoth();
+    void aChangeThatCannotHaveItsTurnFails();
     void fileIsPrivateAndFolderMadeLikeTheDiarys();
     void whatIsInTheFilesPlaceIsNeverFollowed_data();
     void whatIsInTheFilesPlaceIsNeverFollowed();
@@ -177,6 +179,28 @@ void TestDraftFile::twoCopiesKeepBoth()
     QVERIFY(first.SetAside(draft("отложенный")));
     QCOMPARE(descriptions(TDraftFile(diary).Recent(kNow)),
              (QStringList{"отложенный", "во втором окне"}));
+}
+
+// Another copy in the middle of a long change holds the folder's lock: a change that cannot have
+// its turn says so and writes nothing, rather than write over what the other is writing.
+void TestDraftFile::aChangeThatCannotHaveItsTurnFails()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    TDraftFile drafts(diary);
+    QVERIFY(drafts.SetAside(draft("первый")));
+    const QByteArray before = readBytes(drafts.FileName());
+    {
+        const int other = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(other >= 0);
+        const auto release = qScopeGuard([other] { ::close(other); });
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(!drafts.SetAside(draft("второй")));
+        QVERIFY(!drafts.Keep(draft("третий")));
+        QCOMPARE(readBytes(drafts.FileName()), before);
+    }
+    QVERIFY(drafts.SetAside(draft("второй")));
+    QCOMPARE(descriptions(drafts.Recent(kNow)), (QStringList{"второй", "первый"}));
 }
 
 void TestDraftFile::fileIsPrivateAndFolderMadeLikeTheDiarys()
