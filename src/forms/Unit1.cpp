@@ -246,6 +246,12 @@ void TForm1::FormCreate()
     ComboBox1->SetText(DateToStr(Date()));
     SetWidth(kNarrow);
     LoadEntry();
+    // A diary that is there and cannot be read (a failing disk, no permission) shows as no
+    // entries: the user hears why, once the window is up, rather than take the diary for lost.
+    if (!DiaryFile->ReadsInFull())
+        WhenOnScreen(this, [path = DiaryFile->FileName()] {
+            Application->ShowException(QStringLiteral("Unable to read %1").arg(path));
+        });
     StatusBar1->SetPanelText(1, QStringLiteral("Сегодня ") + DateToStr(Date()));
     // Text left unsaved by a copy that crashed or was killed waits in the list; nothing is put
     // into the editor by itself.

@@ -218,6 +218,11 @@ void TIniFile::ReadSections(QStringList &Strings) const
     Strings = *read->names;
 }
 
+bool TIniFile::ReadsInFull() const
+{
+    return reading(false)->whole;
+}
+
 bool TIniFile::SectionExists(const QString &Section) const
 {
     return find(Section, {}).s.hasKey;

@@ -90,7 +90,8 @@ public:
     // Whether a save may make the file's folder when it is missing. Normally it must be there
     // already, and a save into a missing folder is refused like any other; a diary kept in the
     // user's data folder has the folder, and its missing parents, made by its first save, each
-    // with mode 0700; a folder already there must be the user's own, and is made private.
+    // with mode 0700; a folder already there (or the folder a link in its place points to) must
+    // be the user's own, and is made private.
     enum class Folder { MustExist, CreatePrivate };
 
     explicit TIniFile(const QString &FileName, Folder folder = Folder::MustExist);
@@ -99,6 +100,11 @@ public:
     TIniFile &operator=(const TIniFile &) = delete;
 
     const QString &FileName() const { return m_fileName; }
+
+    // Whether the file as it is now can be read through: true for a missing file (an empty
+    // diary), false for one that is there but cannot be read, which the reads below take for an
+    // empty diary.
+    bool ReadsInFull() const;
 
     void ReadSections(QStringList &Strings) const;
     bool SectionExists(const QString &Section) const;

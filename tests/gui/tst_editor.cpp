@@ -1,3 +1,4 @@
+#include "DiskFaults.h"
 #include "GuiTest.h"
 
 #include <sys/resource.h>
@@ -18,6 +19,7 @@ private slots:
     void firstRunShowsABlankEntryAndWritesNothing();
     void todaysEntryShowsAtStart();
     void badDegreeAtStartIsReportedAndTheWindowStillOpens();
+    void anUnreadableDiaryIsSaidSoAtStart();
 
     void saveNeedsSomethingInTheMemos_data();
     void saveNeedsSomethingInTheMemos();
@@ -88,6 +90,35 @@ void TestEditor::todaysEntryShowsAtStart()
     QCOMPARE(f.slider()->value(), 7);
     QCOMPARE(f.degree()->text(), "7");
     QTRY_COMPARE(f.dates(), (QStringList{"10.12.2026", kToday}));
+}
+
+// A diary on a failing disk shows no entries, and says why once the window is up; nothing is
+// written over it.
+void TestEditor::anUnreadableDiaryIsSaidSoAtStart()
+{
+    const QByteArray diary = cp1251(entryText(kToday, "Поздно ночью", "Сон", "3"));
+    FormFixture f(diary);
+    QVERIFY(DiskFaults::failReadsOf(f.diaryPath(), 20));
+    const auto mended = qScopeGuard([] { DiskFaults::stop(); });
+    BoxAnswerer answer;
+    f.open();
+    QTRY_VERIFY(answer.seen);
+    QCOMPARE(answer.seen->icon, QMessageBox::Critical);
+    QCOMPARE(answer.seen->text, "Unable to read " + f.diaryPath() + ".");
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.memo(2)->Text(), QString());
+    QCOMPARE(f.statusBar()->PanelText(1), "Сегодня " + kToday);
+    QCOMPARE(answer.count, 1);
+    DiskFaults::stop();
+    QCOMPARE(f.diaryBytes(), diary);
+
+    // A diary that is not there yet is no fault.
+    FormFixture empty;
+    BoxAnswerer none;
+    empty.open();
+    QVERIFY(QTest::qWaitForWindowExposed(empty.form.get()));
+    QTest::qWait(50);
+    QCOMPARE(none.count, 0);
 }
 
 void TestEditor::badDegreeAtStartIsReportedAndTheWindowStillOpens()
