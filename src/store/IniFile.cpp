@@ -195,8 +195,13 @@ std::optional<Splice> TIniFile::spliceFor(const Text &text, const Change &change
         if (text.valueAt(s) == change.value)
             return std::nullopt;
         // The key keeps its spelling and the blanks around "=" that it was written with.
-        return Splice{s.key->begin + s.valueBegin, s.key->end,
-                      text.codec.encodeValue(change.value)};
+        QByteArray value = text.codec.encodeValue(change.value);
+        // A value on the text's last line, which has no line break, is followed by one when it
+        // ends in ^Z: at the very end of a file that byte is taken for an old editor's end mark,
+        // and the value would read back without it.
+        if (s.key->end == text.bodyEnd && value.endsWith('\x1A'))
+            value += text.eol;
+        return Splice{s.key->begin + s.valueBegin, s.key->end, value};
     }
     const QByteArray line =
         text.codec.encode(change.ident) + '=' + text.codec.encodeValue(change.value) + text.eol;

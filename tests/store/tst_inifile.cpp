@@ -102,6 +102,8 @@ private slots:
     void writesFindTheSectionAsNamed_data();
     void writesFindTheSectionAsNamed();
 
+    void aValueEndingInCtrlZReadsBackWhole_data();
+    void aValueEndingInCtrlZReadsBackWhole();
     void foreignContentSurvivesByteForByte();
     void tolerantReading_data();
     void tolerantReading();
@@ -597,6 +599,31 @@ void TestIniFile::writesFindTheSectionAsNamed()
     ini.EraseSection(section);
     QCOMPARE(sections(ini).size(), 1);
     QVERIFY(!ini.SectionExists(section));
+}
+
+// ^Z at the very end of a file is an old editor's end mark, not text: a value that ends in it is
+// never left at the end of the file.
+void TestIniFile::aValueEndingInCtrlZReadsBackWhole_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("the last line without a line break")
+        << QByteArray("[01.12.2026]\r\nk=old") << QByteArray("[01.12.2026]\r\nk=new\x1A\r\n");
+    QTest::newRow("the last line before an end mark")
+        << QByteArray("[01.12.2026]\r\nk=old\x1A")
+        << QByteArray("[01.12.2026]\r\nk=new\x1A\r\n\x1A");
+    QTest::newRow("a line with its line break")
+        << QByteArray("[01.12.2026]\r\nk=old\r\n") << QByteArray("[01.12.2026]\r\nk=new\x1A\r\n");
+}
+
+void TestIniFile::aValueEndingInCtrlZReadsBackWhole()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    writeBytes(path(), before);
+    TIniFile(path()).WriteString("01.12.2026", "k", "new\x1A");
+    QCOMPARE(readBytes(path()), after);
+    QCOMPARE(TIniFile(path()).ReadString("01.12.2026", "k", " "), "new\x1A");
 }
 
 void TestIniFile::foreignContentSurvivesByteForByte()
