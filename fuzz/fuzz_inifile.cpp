@@ -92,6 +92,11 @@ void checkWrite(TIniFile &ini, const QString &section, const QString &value)
     const QString back = ini.ReadString(section, kKey, QStringLiteral("<missing>"));
     if (back != value)
         fail("value did not read back:", section + QStringLiteral(" / ") + back);
+    // And from the file itself, as the next start reads it.
+    const QString fresh =
+        TIniFile(ini.FileName()).ReadString(section, kKey, QStringLiteral("<missing>"));
+    if (fresh != value)
+        fail("value did not read back from the file:", section + QStringLiteral(" / ") + fresh);
     if (!ini.SectionExists(section))
         fail("section missing after a write:", section);
     QStringList after;
