@@ -66,9 +66,13 @@ void Backup(const QString &diaryPath, const QString &path)
     const QString target = CheckTarget(path, diaryPath);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     // The copy is made as a file without a name in the target's folder, which a crash leaves
-    // nowhere; it is given its staging name only once it has been checked.
+    // nowhere; it is given its staging name only once it has been checked. Such a file is named
+    // through /proc: where there is none (a chroot, a small container), the copy is made under its
+    // staging name from the start.
     QString staging;
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    int fd = ::access("/proc/self/fd", F_OK) == 0
+                 ? ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR)
+                 : -1;
     const bool unnamed = fd >= 0;
     if (!unnamed) {
         staging = stagingName(target);

@@ -7,7 +7,14 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <optional>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +40,38 @@ QString backUp(const QString &diary, const QString &path)
     return {};
 }
 
+// The backup made in a child that sees no /proc, as in a chroot or a small container: its
+// message, or nothing when it was made; no answer where such a child cannot be made (not root).
+std::optional<QString> backUpWithoutProc(const QString &diary, const QString &path)
+{
+    int out[2];
+    if (::geteuid() != 0 || ::pipe(out) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        const QByteArray message = backUp(diary, path).toUtf8();
+        const bool told =
+            ::write(out[1], message.constData(), size_t(message.size())) == ssize_t(message.size());
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return QString::fromUtf8(message);
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -55,13 +94,16 @@ void TestBackup::defaultName()
 void TestBackup::copyIsTheDiaryByteForByte_data()
 {
     QTest::addColumn<bool>("overAnOldCopy");
-    QTest::newRow("new copy") << false;
-    QTest::newRow("over an older copy") << true;
+    QTest::addColumn<bool>("withoutProc");
+    QTest::newRow("new copy") << false << false;
+    QTest::newRow("over an older copy") << true << false;
+    QTest::newRow("where there is no /proc") << false << true;
 }
 
 void TestBackup::copyIsTheDiaryByteForByte()
 {
     QFETCH(bool, overAnOldCopy);
+    QFETCH(bool, withoutProc);
     DiaryFolder folder(oddDiary());
     QTemporaryDir elsewhere;
     const QString copy = elsewhere.filePath(QStringLiteral("Save-2026-12-13.vnx"));
@@ -70,7 +112,14 @@ void TestBackup::copyIsTheDiaryByteForByte()
         QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner |
                                                 QFile::ReadGroup | QFile::ReadOther));
     }
-    QCOMPARE(backUp(folder.diary(), copy), QString());
+    if (withoutProc) {
+        const std::optional<QString> message = backUpWithoutProc(folder.diary(), copy);
+        if (!message)
+            QSKIP("needs root, to hide /proc from a child");
+        QCOMPARE(*message, QString());
+    } else {
+        QCOMPARE(backUp(folder.diary(), copy), QString());
+    }
     QCOMPARE(readBytes(copy), oddDiary());
     QCOMPARE(readBytes(folder.diary()), oddDiary());
     struct stat st {
