@@ -310,9 +310,12 @@ Snippet cut(const QString &text, qsizetype from, qsizetype to, const QList<words
     }
     at[size_t(to - from)] = s.text.size();
     for (const words::Span &m : marked) {
-        if (m.begin >= from && m.begin + m.length <= to) {
-            const qsizetype begin = at[size_t(m.begin - from)];
-            s.marks.append({begin, at[size_t(m.begin + m.length - from)] - begin});
+        // A word the piece shows only in part is marked as far as it shows.
+        const qsizetype first = std::max(m.begin, from);
+        const qsizetype last = std::min(m.begin + m.length, to);
+        if (first < last) {
+            const qsizetype begin = at[size_t(first - from)];
+            s.marks.append({begin, at[size_t(last - from)] - begin});
         }
     }
     if (to < text.size())
@@ -351,7 +354,8 @@ Snippet DiaryIndex::SnippetOf(int entry, const Found &found) const
         const qsizetype firstEnd = marked.front().begin + marked.front().length;
         while (to < text.size() && to > firstEnd && !text[to].isSpace())
             --to; // end at a word
-        Snippet snippet = cut(text, from, std::max(to, firstEnd), marked);
+        // The first word found shown whole, unless it is longer than the piece itself.
+        Snippet snippet = cut(text, from, std::min(std::max(to, firstEnd), from + kLength), marked);
         snippet.field = t;
         snippet.first = marked.front();
         return snippet;
