@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -82,7 +83,12 @@ QList<Span> Split(QStringView text)
 
 QString Fold(QStringView word)
 {
-    QString folded = word.toString().toLower();
+    // Composed first: a letter pasted as a base and a combining mark ("е" and U+0308, "и" and
+    // U+0306) is the same letter as the one typed. Only a word with such a mark needs it.
+    QString folded = word.toString();
+    if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isMark(); }))
+        folded = folded.normalized(QString::NormalizationForm_C);
+    folded = folded.toLower();
     folded.replace(u'ё', u'е');
     return folded;
 }

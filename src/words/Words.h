@@ -58,7 +58,7 @@ template <typename Visit> void ForEachWord(QStringView text, Visit &&visit)
 // The words of a text, in order.
 QList<Span> Split(QStringView text);
 
-// Lower case, ё as е.
+// Lower case, ё as е, letters written as a base and a combining mark composed.
 QString Fold(QStringView word);
 
 // The stem of a word: folded, then cut by the stemmer. Words of other alphabets keep their

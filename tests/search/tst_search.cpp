@@ -207,6 +207,9 @@ void TestSearch::marksTheWordsFound_data()
     QTest::newRow("cut at a word, not inside one")
         << QString("дорога ").repeated(10) + "лодка" + QString(" дорога").repeated(5) << "лодка "
         << "…" + QString("дорога ").repeated(4) + "[лодка]" + QString(" дорога").repeated(5);
+    QTest::newRow("a letter pasted with a combining mark") << "е\u0308лка и ЁЛКА"
+                                                           << "ёлка "
+                                                           << "[е\u0308лка] и [ЁЛКА]";
     QTest::newRow("a word longer than the piece, shown in part")
         << "Плыл " + QString("лодка").repeated(1000) << "лодк"
         << "Плыл [" + QString("лодка").repeated(21) + "]…";

@@ -109,6 +109,8 @@ void tst_words::fold()
 {
     QCOMPARE(words::Fold(u"Ёжик ЁЛКА"), QStringLiteral("ежик елка"));
     QCOMPARE(words::Fold(u"UFO-7"), QStringLiteral("ufo-7"));
+    // Pasted with combining marks: е and U+0308, И and U+0306.
+    QCOMPARE(words::Fold(u"е\u0308лка ЗАИ\u0306КА"), QStringLiteral("елка зайка"));
 }
 
 void tst_words::common_data()
