@@ -19,6 +19,16 @@ bool statOf(const QString &path, struct stat &st)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Where a file not there yet would be made: its folder as it really is (through any links to
+// it), and its name.
+QString placeOf(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
+                            : folder + u'/' + info.fileName();
+}
+
 } // namespace
 
 QString CheckTarget(const QString &path, const QString &diaryPath)
@@ -38,9 +48,8 @@ QString CheckTarget(const QString &path, const QString &diaryPath)
     struct stat diary {
     };
     const bool sameAsDiary =
-        exists
-            ? statOf(diaryPath, diary) && diary.st_dev == st.st_dev && diary.st_ino == st.st_ino
-            : QDir::cleanPath(target) == QDir::cleanPath(QFileInfo(diaryPath).absoluteFilePath());
+        exists ? statOf(diaryPath, diary) && diary.st_dev == st.st_dev && diary.st_ino == st.st_ino
+               : placeOf(target) == placeOf(diaryPath);
     if (sameAsDiary)
         throw EExportError(
             QStringLiteral("%1 — это сам дневник: записать в него нельзя, выберите другой файл")

@@ -103,6 +103,8 @@ private slots:
     void plainText();
     void writeFile_data();
     void writeFile();
+    void theDiaryNotSavedYetIsNoPlaceForAnExport_data();
+    void theDiaryNotSavedYetIsNoPlaceForAnExport();
 };
 
 void TestExport::order_data()
@@ -472,6 +474,37 @@ void TestExport::writeFile()
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, target == NewFile ? mode_t(0600) : mode_t(0644));
     QCOMPARE(folder.files().size(), 2);
+}
+
+// Before the first save the diary's place is empty, and an export must not take it, by whatever
+// way the place is named.
+void TestExport::theDiaryNotSavedYetIsNoPlaceForAnExport_data()
+{
+    QTest::addColumn<QString>("named"); // the diary's place, from the temporary folder
+    QTest::newRow("as the diary is named") << QStringLiteral("data/Save.vnx");
+    QTest::newRow("through a link to its folder") << QStringLiteral("alias/Save.vnx");
+    QTest::newRow("through the folder above") << QStringLiteral("data/../data/Save.vnx");
+}
+
+void TestExport::theDiaryNotSavedYetIsNoPlaceForAnExport()
+{
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("alias"))));
+    const QString diary = dir.filePath(QStringLiteral("data/Save.vnx"));
+    QString message;
+    try {
+        exporting::WriteFile(dir.filePath(named), diary, [](QIODevice &out) {
+            out.write("<p>сон</p>");
+            return true;
+        });
+    } catch (const exporting::EExportError &e) {
+        message = e.Message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("это сам дневник")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(diary));
 }
 
 QTEST_GUILESS_MAIN(TestExport)
