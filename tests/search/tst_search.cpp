@@ -68,6 +68,16 @@ private:
         return dates;
     }
 
+    // The row's words typed over this diary: the dates of the entries found are the row's.
+    void compareFound(const QString &diary)
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, dates);
+        QVERIFY(writeBytes(path(), cp1251(diary)));
+        search::DiaryIndex index(path());
+        QCOMPARE(datesFound(index, typed), dates);
+    }
+
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -158,29 +168,17 @@ void TestSearch::findsDatesWrittenWithDashes_data()
 
 void TestSearch::findsDatesWrittenWithDashes()
 {
-    QFETCH(QString, typed);
-    QFETCH(QStringList, dates);
-    QVERIFY(writeBytes(path(), cp1251(kDashedDates)));
-    search::DiaryIndex index(path());
-    QCOMPARE(datesFound(index, typed), dates);
+    compareFound(kDashedDates);
 }
 
 void TestSearch::findsByNumbers()
 {
-    QFETCH(QString, typed);
-    QFETCH(QStringList, dates);
-    QVERIFY(writeBytes(path(), cp1251(kNumbers)));
-    search::DiaryIndex index(path());
-    QCOMPARE(datesFound(index, typed), dates);
+    compareFound(kNumbers);
 }
 
 void TestSearch::finds()
 {
-    QFETCH(QString, typed);
-    QFETCH(QStringList, dates);
-    QVERIFY(writeBytes(path(), cp1251(kDiary)));
-    search::DiaryIndex index(path());
-    QCOMPARE(datesFound(index, typed), dates);
+    compareFound(kDiary);
 }
 
 void TestSearch::marksTheWordsFound_data()
