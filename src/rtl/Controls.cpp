@@ -55,13 +55,20 @@ void TComboBox::noteBeforePick()
     m_editing = true;
 }
 
+// Off to its own list and back the user goes on where they were; anywhere else, and what they
+// do in the box next is something new.
 void TComboBox::focusInEvent(QFocusEvent *event)
 {
-    // Back from its own list the user goes on where they were; from elsewhere, they set about
-    // something new.
     if (event->reason() != Qt::PopupFocusReason)
         m_editing = false;
     QComboBox::focusInEvent(event);
+}
+
+void TComboBox::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        m_editing = false;
+    QComboBox::focusOutEvent(event);
 }
 
 void TComboBox::SetItems(const QStringList &items)

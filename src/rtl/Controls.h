@@ -41,7 +41,8 @@ public:
 
     // What the box held when the user set about the last pick: before the first of the keys that
     // led to it (typed since the box came into focus, or since the pick before), the list's
-    // opening or the wheel's turn. By the time Click comes, the box holds the item's text instead.
+    // opening or the wheel's turn, all while the box kept the focus. By the time Click comes, the
+    // box holds the item's text instead.
     QString TextBeforePick() const { return m_beforePick; }
 
     void showPopup() override;
@@ -52,6 +53,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 

@@ -106,6 +106,17 @@ void discard(FormFixture &f, const QString &how)
         f.trigger("N2");
     } else if (how == "pick") {
         f.pickDate(0);
+    } else if (how == "typed anew") {
+        // The list looked at and left, another date typed, the box left; later, a pick.
+        f.dateBox()->setFocus();
+        f.dateBox()->showPopup();
+        QTRY_VERIFY(f.dateBox()->view()->isVisible());
+        QTest::keyClick(f.dateBox()->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.dateBox()->view()->isVisible());
+        f.dateBox()->lineEdit()->selectAll();
+        typeText(f.dateBox(), "20.12.2026");
+        f.memo(2)->setFocus();
+        f.pickDate(0);
     } else if (how == "complete" || how == "retype") {
         // Selecting the date to type another: the first "1" completes to yesterday's entry; or
         // first another date begun and thought better of.
@@ -175,6 +186,8 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone_data()
     // Selecting the date to type another: the first "1" completes to yesterday's entry.
     QTest::newRow("a completion in the date box") << "complete" << kToday;
     QTest::newRow("a completion after other keys") << "retype" << kToday;
+    QTest::newRow("a pick after a date typed anew") << "typed anew"
+                                                    << "20.12.2026";
     QTest::newRow("an entry opened from the search") << "search" << kToday;
     QTest::newRow("deleting a date never saved") << "delete" << kToday;
     QTest::newRow("another dream of the night") << "another" << kToday;
@@ -200,7 +213,8 @@ void TestDrafts::eachWayOfDiscardingCanBeUndone()
     writeDream(f);
 
     discard(f, how);
-    if (how == "pick" || how == "complete" || how == "retype" || how == "search")
+    if (how == "pick" || how == "typed anew" || how == "complete" || how == "retype" ||
+        how == "search")
         QCOMPARE(f.memo(2)->Text(), "Вчерашний сон");
     if (how == "complete" || how == "retype")
         QCOMPARE(f.dateBox()->currentText(), kYesterday);
