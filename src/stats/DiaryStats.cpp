@@ -4,6 +4,7 @@
 #include "store/IniFile.h"
 #include "words/Words.h"
 
+#include <QCalendar>
 #include <QHash>
 #include <QMap>
 
@@ -157,10 +158,19 @@ DateReader::DateReader(QString format, QLocale locale)
 QDate DateReader::readWhole(const QString &text) const
 {
     QDate date = m_locale.toDate(text, m_format);
+    if (!m_twoDigitYear)
+        return date;
     // Qt reads "26" as 1926; the editor wrote it this century.
-    if (date.isValid() && m_twoDigitYear && date.year() < 2000)
-        date = date.addYears(100 * ((2000 - date.year() + 99) / 100));
-    return date;
+    if (date.isValid())
+        return date.year() < 2000 ? date.addYears(100 * ((2000 - date.year() + 99) / 100)) : date;
+    // "29.02.00" is the leap day of 2000, but 1900 had none, so Qt turns it down. The Julian
+    // calendar has that day in 1900, and it is the only day this reading can lose.
+    const QCalendar julian(QCalendar::System::Julian);
+    const QCalendar::YearMonthDay day =
+        julian.partsFromDate(m_locale.toDate(text, m_format, julian));
+    if (day.year == 1900 && day.month == 2 && day.day == 29)
+        return QDate(2000, 2, 29);
+    return {};
 }
 
 QDate DateReader::read(const QString &text) const

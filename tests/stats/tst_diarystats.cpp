@@ -266,7 +266,15 @@ void TestDiaryStats::datesInTheEditorsFormat_data()
     QTest::newRow("two-digit year is this century")
         << "dd.MM.yy" << c << "05.03.26" << QDate(2026, 3, 5);
     QTest::newRow("two-digit year 99") << "dd.MM.yy" << c << "31.12.99" << QDate(2099, 12, 31);
+    QTest::newRow("two-digit year, leap day of 2000")
+        << "dd.MM.yy" << c << "29.02.00" << QDate(2000, 2, 29);
+    QTest::newRow("two-digit year, leap day of 2028")
+        << "dd.MM.yy" << c << "29.02.28" << QDate(2028, 2, 29);
+    QTest::newRow("two-digit year, no leap day in 2001")
+        << "dd.MM.yy" << c << "29.02.01" << QDate();
     QTest::newRow("American") << "M/d/yy" << c << "3/5/26" << QDate(2026, 3, 5);
+    QTest::newRow("American, leap day of 2000, second dream")
+        << "M/d/yy" << c << "2/29/00 (2)" << QDate(2000, 2, 29);
     QTest::newRow("ISO") << "yyyy-MM-dd" << c << "1999-03-05" << QDate(1999, 3, 5);
     QTest::newRow("month names of the locale")
         << "d MMM yyyy" << QLocale(QLocale::German) << "5 März 2026" << QDate(2026, 3, 5);
