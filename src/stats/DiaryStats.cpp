@@ -153,6 +153,7 @@ DateReader::DateReader(QString format, QLocale locale)
 {
     m_twoDigitYear =
         m_format.contains(QStringLiteral("yy")) && !m_format.contains(QStringLiteral("yyyy"));
+    m_twentyNine = m_locale.toString(29);
 }
 
 QDate DateReader::readWhole(const QString &text) const
@@ -164,7 +165,10 @@ QDate DateReader::readWhole(const QString &text) const
     if (date.isValid())
         return date.year() < 2000 ? date.addYears(100 * ((2000 - date.year() + 99) / 100)) : date;
     // "29.02.00" is the leap day of 2000, but 1900 had none, so Qt turns it down. The Julian
-    // calendar has that day in 1900, and it is the only day this reading can lose.
+    // calendar has that day in 1900, and it is the only day this reading can lose. Days are
+    // written in the locale's digits, so names without a 29 are not read twice.
+    if (!text.contains(m_twentyNine))
+        return {};
     const QCalendar julian(QCalendar::System::Julian);
     const QCalendar::YearMonthDay day =
         julian.partsFromDate(m_locale.toDate(text, m_format, julian));

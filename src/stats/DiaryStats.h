@@ -53,6 +53,7 @@ private:
     QString m_format;
     QLocale m_locale;
     bool m_twoDigitYear = false;
+    QString m_twentyNine; // the day, in the locale's digits
 };
 
 // The three answers the editor offers for the time of night, then everything else.

@@ -270,6 +270,10 @@ void TestDiaryStats::datesInTheEditorsFormat_data()
         << "dd.MM.yy" << c << "29.02.00" << QDate(2000, 2, 29);
     QTest::newRow("two-digit year, leap day of 2028")
         << "dd.MM.yy" << c << "29.02.28" << QDate(2028, 2, 29);
+    const QLocale egypt(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("two-digit year, leap day of 2000 in the locale's own digits")
+        << "dd.MM.yy" << egypt << egypt.toString(QDate(2000, 2, 29), u"dd.MM.yy")
+        << QDate(2000, 2, 29);
     QTest::newRow("two-digit year, no leap day in 2001")
         << "dd.MM.yy" << c << "29.02.01" << QDate();
     QTest::newRow("American") << "M/d/yy" << c << "3/5/26" << QDate(2026, 3, 5);
