@@ -131,23 +131,40 @@ struct TDraftFile::Contents {
         qint64 pid = 0;
         Draft draft;
     };
+    // A draft set aside, and when. A draft left behind by a crash is set aside when the next
+    // copy takes it over, which may be long after it was typed: its age counts from then, so
+    // that the user sees it at least once.
+    struct Aside {
+        Draft draft;
+        QDateTime at;
+    };
     QList<Pending> pending;
-    QList<Draft> discarded; // newest first
+    QList<Aside> discarded; // newest first
 
-    void setAside(const Draft &d)
+    void setAside(const Draft &d, const QDateTime &at)
     {
-        discarded.removeIf([&d](const Draft &old) { return old.SameText(d); });
-        discarded.prepend(d);
+        discarded.removeIf([&d](const Aside &old) { return old.draft.SameText(d); });
+        discarded.prepend({d, std::max(at, d.Time)});
     }
 
     void prune(const QDateTime &now)
     {
         const QDateTime oldest = now.addDays(-kMaxAgeDays);
-        std::stable_sort(discarded.begin(), discarded.end(),
-                         [](const Draft &a, const Draft &b) { return a.Time > b.Time; });
-        discarded.removeIf([&oldest](const Draft &d) { return d.Time < oldest; });
+        std::stable_sort(discarded.begin(), discarded.end(), [](const Aside &a, const Aside &b) {
+            return a.draft.Time > b.draft.Time;
+        });
+        discarded.removeIf([&oldest](const Aside &a) { return a.at < oldest; });
         if (discarded.size() > kKept)
             discarded.resize(kKept);
+    }
+
+    QList<Draft> drafts() const
+    {
+        QList<Draft> list;
+        list.reserve(discarded.size());
+        for (const Aside &a : discarded)
+            list.append(a.draft);
+        return list;
     }
 };
 
@@ -198,8 +215,11 @@ std::optional<TDraftFile::Contents> TDraftFile::read() const
                               qint64(o.value(QStringLiteral("pid")).toDouble()), *d});
     }
     for (const QJsonValue &v : root.value(QStringLiteral("discarded")).toArray()) {
-        if (const std::optional<Draft> d = fromJson(v))
-            c.discarded.append(*d);
+        if (const std::optional<Draft> d = fromJson(v)) {
+            const QDateTime aside = QDateTime::fromString(
+                v.toObject().value(QStringLiteral("aside")).toString(), Qt::ISODateWithMs);
+            c.discarded.append({*d, aside.isValid() ? std::max(aside, d->Time) : d->Time});
+        }
     }
     return c;
 }
@@ -225,8 +245,12 @@ bool TDraftFile::change(const std::function<bool(Contents &)> &edit)
                                        {QStringLiteral("pid"), double(p.pid)},
                                        {QStringLiteral("draft"), toJson(p.draft)}});
         QJsonArray discarded;
-        for (const Draft &d : std::as_const(contents.discarded))
-            discarded.append(toJson(d));
+        for (const Contents::Aside &a : std::as_const(contents.discarded)) {
+            QJsonObject o = toJson(a.draft);
+            if (a.at != a.draft.Time)
+                o.insert(QStringLiteral("aside"), stamp(a.at));
+            discarded.append(o);
+        }
         return QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
                                          {QStringLiteral("version"), kVersion},
                                          {QStringLiteral("pending"), pending},
@@ -297,7 +321,7 @@ bool TDraftFile::SetAside(const Draft &state)
 {
     const bool done = change([&](Contents &c) {
         c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; });
-        c.setAside(state);
+        c.setAside(state, state.Time);
         c.prune(state.Time);
         return true;
     });
@@ -320,7 +344,7 @@ int TDraftFile::TakeOverLeftBehind(const QDateTime &now)
     change([&](Contents &c) {
         for (const Contents::Pending &p : std::as_const(c.pending)) {
             if (p.copy != m_copy && !isRunning(p.pid)) {
-                c.setAside(p.draft);
+                c.setAside(p.draft, now);
                 ++taken;
             }
         }
@@ -337,8 +361,8 @@ QList<Draft> TDraftFile::Recent(const QDateTime &now) const
     Contents c = read().value_or(Contents{});
     for (const Contents::Pending &p : std::as_const(c.pending)) {
         if (p.copy != m_copy)
-            c.discarded.append(p.draft);
+            c.discarded.append({p.draft, p.draft.Time});
     }
     c.prune(now);
-    return c.discarded;
+    return c.drafts();
 }

@@ -11,7 +11,7 @@
 // What the editor held, as typed: the date text, the time of night, the four texts and the
 // degree of lucidity, with the moment it was kept.
 struct Draft {
-    QDateTime Time; // when it was set aside; for one still in the editor, when it was last kept
+    QDateTime Time; // when it was last kept from the editor, or set aside from it
     QString Date;
     QString When;
     QString Feelings;
@@ -33,7 +33,8 @@ struct Draft {
 //     not saved. A copy that ends normally sets it aside first, so one found pending after its
 //     copy is gone was left by a crash, a kill or a power cut;
 //   - the drafts set aside (discarded from the editor), newest first: the last kKept of them, none
-//     older than kMaxAgeDays.
+//     set aside more than kMaxAgeDays ago. A pending draft left behind is set aside when a copy
+//     takes it over, however long ago it was typed.
 //
 // Every change reads the file, changes it and writes it whole again: into a new file that is
 // flushed to disk and only then renamed over the old one, so a crash leaves the old file or the

@@ -75,6 +75,7 @@ private slots:
     void pendingIsSetAsideAndEndedByASave();
     void newestFirstOldAndSurplusDropped();
     void leftBehindByAGoneProgramIsTakenOver();
+    void leftBehindLongAgoIsStillOffered();
     void twoCopiesKeepBoth();
     void aChangeThatCannotHaveItsTurnFails();
     void fileIsPrivateAndFolderMadeLikeTheDiarys();
@@ -166,6 +167,33 @@ void TestDraftFile::leftBehindByAGoneProgramIsTakenOver()
     const QJsonObject root =
         QJsonDocument::fromJson(readBytes(TDraftFile::FileNameFor(diary))).object();
     QVERIFY(root.value("pending").toArray().isEmpty());
+}
+
+// Text typed just before a power cut, and the diary not opened again for a season: the copy that
+// takes it over offers it for as long as any draft set aside that day, with the time it was typed.
+void TestDraftFile::leftBehindLongAgoIsStillOffered()
+{
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    const QDateTime typed = kNow.addDays(-TDraftFile::kMaxAgeDays - 30);
+    {
+        TDraftFile crashed(diary);
+        QVERIFY(crashed.Keep(draft("до сбоя", typed)));
+    }
+    setPendingPid(TDraftFile::FileNameFor(diary), kGonePid);
+    TDraftFile fresh(diary);
+    QCOMPARE(fresh.TakeOverLeftBehind(kNow), 1);
+    QList<Draft> recent = fresh.Recent(kNow);
+    QCOMPARE(descriptions(recent), QStringList{"до сбоя"});
+    QCOMPARE(recent[0].Time, typed);
+
+    // The file is written again by later changes, and read by a copy started later.
+    QVERIFY(fresh.SetAside(draft("позже", kNow.addDays(1))));
+    recent = TDraftFile(diary).Recent(kNow.addDays(TDraftFile::kMaxAgeDays - 1));
+    QCOMPARE(descriptions(recent), (QStringList{"позже", "до сбоя"}));
+    QCOMPARE(recent[1].Time, typed);
+    QCOMPARE(descriptions(TDraftFile(diary).Recent(kNow.addDays(TDraftFile::kMaxAgeDays + 1))),
+             QStringList{"позже"});
 }
 
 void TestDraftFile::twoCopiesKeepBoth()
