@@ -138,7 +138,8 @@ void TestSearchResults::marksTheWordsFoundAndEscapesTheRest()
     QFETCH(QString, text);
     QFETCH(QList<int>, marks);
     QFETCH(QString, html);
-    search::Snippet snippet{text, {}};
+    search::Snippet snippet;
+    snippet.text = text;
     for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
         snippet.marks.append(words::Span{marks[i], marks[i + 1]});
     QCOMPARE(MarkedHtml(snippet), html);
