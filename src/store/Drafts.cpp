@@ -72,11 +72,48 @@ std::optional<Draft> fromJson(const QJsonValue &value)
     return d;
 }
 
-bool isRunning(qint64 pid)
+QByteArray readSmallFile(const QByteArray &path)
 {
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(4096);
+}
+
+// The system's start: a process number noted before the last boot names nothing now, whoever
+// has it since.
+const QString &bootId()
+{
+    static const QString id =
+        QString::fromLatin1(readSmallFile("/proc/sys/kernel/random/boot_id").trimmed());
+    return id;
+}
+
+// When the process started, in clock ticks since the boot; 0 when the system does not tell. A
+// process number handed out again goes with another start.
+qint64 startOf(qint64 pid)
+{
+    const QByteArray stat = readSmallFile("/proc/" + QByteArray::number(pid) + "/stat");
+    // The name in brackets may hold blanks and brackets of its own; the fields after it do not.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    // After the name: the state, then the numbers, the start being the 22nd field of the line.
+    constexpr int kStart = 22 - 3;
+    return fields.size() > kStart ? fields.at(kStart).toLongLong() : 0;
+}
+
+bool isRunning(const TDraftFile::Process &p)
+{
+    if (p.pid <= 0 || p.pid > std::numeric_limits<pid_t>::max())
         return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    if (!p.boot.isEmpty() && !bootId().isEmpty() && p.boot != bootId())
+        return false;
+    if (::kill(pid_t(p.pid), 0) != 0 && errno != EPERM)
+        return false;
+    const qint64 started = p.started ? startOf(p.pid) : 0;
+    return !started || started == p.started;
 }
 
 // Takes the folder's lock for as long as it lives. Gives up waiting after a moment rather than
@@ -118,6 +155,12 @@ private:
 
 } // namespace
 
+TDraftFile::Process TDraftFile::Process::This()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return {pid, bootId(), startOf(pid)};
+}
+
 bool Draft::SameText(const Draft &o) const
 {
     return Date == o.Date && When == o.When && Feelings == o.Feelings &&
@@ -128,7 +171,7 @@ bool Draft::SameText(const Draft &o) const
 struct TDraftFile::Contents {
     struct Pending {
         QString copy;
-        qint64 pid = 0;
+        Process process;
         Draft draft;
     };
     // A draft set aside, and when. A draft left behind by a crash is set aside when the next
@@ -170,8 +213,7 @@ struct TDraftFile::Contents {
 
 TDraftFile::TDraftFile(const QString &diaryFileName, TIniFile::Folder folder)
     : m_fileName(FileNameFor(diaryFileName)), m_folder(folder),
-      m_copy(QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_pid(QCoreApplication::applicationPid())
+      m_copy(QUuid::createUuid().toString(QUuid::WithoutBraces)), m_process(Process::This())
 {
 }
 
@@ -210,9 +252,13 @@ std::optional<TDraftFile::Contents> TDraftFile::read() const
     for (const QJsonValue &v : root.value(QStringLiteral("pending")).toArray()) {
         const QJsonObject o = v.toObject();
         const std::optional<Draft> d = fromJson(o.value(QStringLiteral("draft")));
-        if (d)
-            c.pending.append({o.value(QStringLiteral("copy")).toString(),
-                              qint64(o.value(QStringLiteral("pid")).toDouble()), *d});
+        if (!d)
+            continue;
+        // Files written before the boot and the start were noted have the number alone.
+        const Process process{qint64(o.value(QStringLiteral("pid")).toDouble()),
+                              o.value(QStringLiteral("boot")).toString(),
+                              qint64(o.value(QStringLiteral("started")).toDouble())};
+        c.pending.append({o.value(QStringLiteral("copy")).toString(), process, *d});
     }
     for (const QJsonValue &v : root.value(QStringLiteral("discarded")).toArray()) {
         if (const std::optional<Draft> d = fromJson(v)) {
@@ -242,7 +288,9 @@ bool TDraftFile::change(const std::function<bool(Contents &)> &edit)
         QJsonArray pending;
         for (const Contents::Pending &p : std::as_const(contents.pending))
             pending.append(QJsonObject{{QStringLiteral("copy"), p.copy},
-                                       {QStringLiteral("pid"), double(p.pid)},
+                                       {QStringLiteral("pid"), double(p.process.pid)},
+                                       {QStringLiteral("boot"), p.process.boot},
+                                       {QStringLiteral("started"), double(p.process.started)},
                                        {QStringLiteral("draft"), toJson(p.draft)}});
         QJsonArray discarded;
         for (const Contents::Aside &a : std::as_const(contents.discarded)) {
@@ -295,7 +343,7 @@ bool TDraftFile::Keep(const Draft &state)
         return true;
     const bool kept = change([&](Contents &c) {
         c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; });
-        c.pending.append({m_copy, m_pid, state});
+        c.pending.append({m_copy, m_process, state});
         c.prune(state.Time);
         return true;
     });
@@ -337,19 +385,20 @@ int TDraftFile::TakeOverLeftBehind(const QDateTime &now)
     const std::optional<Contents> found = read();
     if (!found || std::none_of(found->pending.begin(), found->pending.end(),
                                [this](const Contents::Pending &p) {
-                                   return p.copy != m_copy && !isRunning(p.pid);
+                                   return p.copy != m_copy && !isRunning(p.process);
                                }))
         return 0;
     int taken = 0;
     change([&](Contents &c) {
         for (const Contents::Pending &p : std::as_const(c.pending)) {
-            if (p.copy != m_copy && !isRunning(p.pid)) {
+            if (p.copy != m_copy && !isRunning(p.process)) {
                 c.setAside(p.draft, now);
                 ++taken;
             }
         }
-        c.pending.removeIf(
-            [this](const Contents::Pending &p) { return p.copy != m_copy && !isRunning(p.pid); });
+        c.pending.removeIf([this](const Contents::Pending &p) {
+            return p.copy != m_copy && !isRunning(p.process);
+        });
         c.prune(now);
         return taken > 0;
     });

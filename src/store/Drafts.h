@@ -76,6 +76,16 @@ public:
     // The drafts to offer, newest first: those set aside and those other running copies hold.
     QList<Draft> Recent(const QDateTime &now) const;
 
+    // The program a pending draft belongs to: its process number, and what tells it from a later
+    // program given the same number (the system's boot, the process's start), where the system
+    // says.
+    struct Process {
+        qint64 pid = 0;
+        QString boot;
+        qint64 started = 0;
+        static Process This();
+    };
+
 private:
     struct Contents;
     std::optional<Contents> read() const;
@@ -84,6 +94,6 @@ private:
     QString m_fileName;
     TIniFile::Folder m_folder;
     QString m_copy; // this running copy among others on the same diary
-    qint64 m_pid;
+    Process m_process;
     std::optional<Draft> m_kept; // what this copy last kept as its pending draft
 };

@@ -48,18 +48,30 @@ mode_t modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
 }
 
-// Rewrites the file's pending drafts as left by a program with this process number.
-void setPendingPid(const QString &fileName, qint64 pid)
+// Rewrites what the file says of the programs its pending drafts were left by: each field of
+// `fields` set, or taken out where its value is undefined.
+void setPending(const QString &fileName, const QVariantMap &fields)
 {
     QJsonObject root = QJsonDocument::fromJson(readBytes(fileName)).object();
     QJsonArray pending = root.value("pending").toArray();
     for (auto &&p : pending) {
         QJsonObject o = p.toObject();
-        o["pid"] = double(pid);
+        for (auto field = fields.begin(); field != fields.end(); ++field) {
+            if (field.value().isValid())
+                o[field.key()] = QJsonValue::fromVariant(field.value());
+            else
+                o.remove(field.key());
+        }
         p = o;
     }
     root["pending"] = pending;
     writeBytes(fileName, QJsonDocument(root).toJson());
+}
+
+// Rewrites the file's pending drafts as left by a program with this process number.
+void setPendingPid(const QString &fileName, qint64 pid)
+{
+    setPending(fileName, {{"pid", double(pid)}});
 }
 
 // Far above any process number the system hands out: no such program is running.
@@ -76,6 +88,8 @@ private slots:
     void newestFirstOldAndSurplusDropped();
     void leftBehindByAGoneProgramIsTakenOver();
     void leftBehindLongAgoIsStillOffered();
+    void aProgramGivenTheSameNumberLaterIsNotTheCopy_data();
+    void aProgramGivenTheSameNumberLaterIsNotTheCopy();
     void twoCopiesKeepBoth();
     void aChangeThatCannotHaveItsTurnFails();
     void fileIsPrivateAndFolderMadeLikeTheDiarys();
@@ -194,6 +208,41 @@ void TestDraftFile::leftBehindLongAgoIsStillOffered()
     QCOMPARE(recent[1].Time, typed);
     QCOMPARE(descriptions(TDraftFile(diary).Recent(kNow.addDays(TDraftFile::kMaxAgeDays + 1))),
              QStringList{"позже"});
+}
+
+void TestDraftFile::aProgramGivenTheSameNumberLaterIsNotTheCopy_data()
+{
+    QTest::addColumn<QVariantMap>("fields");
+    QTest::addColumn<int>("taken");
+
+    QTest::newRow("the same program") << QVariantMap{} << 0;
+    QTest::newRow("the number alone, as older files have it")
+        << QVariantMap{{"boot", QVariant()}, {"started", QVariant()}} << 0;
+    // Power cut, the machine started again: the copy's number now belongs to another program.
+    QTest::newRow("noted before the last boot")
+        << QVariantMap{{"boot", "00000000-0000-0000-0000-000000000000"}} << 1;
+    // The numbers went round and the copy's came back to another program.
+    QTest::newRow("another program with the number") << QVariantMap{{"started", 1.0}} << 1;
+}
+
+// A pending draft whose program's number was handed on is left behind all the same.
+void TestDraftFile::aProgramGivenTheSameNumberLaterIsNotTheCopy()
+{
+    QFETCH(QVariantMap, fields);
+    QFETCH(int, taken);
+    if (!QFile::exists("/proc/self/stat"))
+        QSKIP("the system does not tell when its programs started");
+    QTemporaryDir dir;
+    const QString diary = dir.filePath("Save.vnx");
+    {
+        TDraftFile crashed(diary);
+        QVERIFY(crashed.Keep(draft("до сбоя", kNow.addSecs(-60))));
+    }
+    // Left by this very process, which is running.
+    setPending(TDraftFile::FileNameFor(diary), fields);
+    TDraftFile fresh(diary);
+    QCOMPARE(fresh.TakeOverLeftBehind(kNow), taken);
+    QCOMPARE(descriptions(fresh.Recent(kNow)), QStringList{"до сбоя"});
 }
 
 void TestDraftFile::twoCopiesKeepBoth()
