@@ -104,6 +104,15 @@ qint64 startOf(qint64 pid)
     return fields.size() > kStart ? fields.at(kStart).toLongLong() : 0;
 }
 
+// A whole number from the file, or 0 for anything else: a number beyond those a double holds
+// exactly (a file edited by hand) is not forced into an integer.
+qint64 count(const QJsonValue &value)
+{
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    const double d = value.toDouble();
+    return d >= 0 && d <= kExact ? qint64(d) : 0;
+}
+
 bool isRunning(const TDraftFile::Process &p)
 {
     if (p.pid <= 0 || p.pid > std::numeric_limits<pid_t>::max())
@@ -255,9 +264,9 @@ std::optional<TDraftFile::Contents> TDraftFile::read() const
         if (!d)
             continue;
         // Files written before the boot and the start were noted have the number alone.
-        const Process process{qint64(o.value(QStringLiteral("pid")).toDouble()),
+        const Process process{count(o.value(QStringLiteral("pid"))),
                               o.value(QStringLiteral("boot")).toString(),
-                              qint64(o.value(QStringLiteral("started")).toDouble())};
+                              count(o.value(QStringLiteral("started")))};
         c.pending.append({o.value(QStringLiteral("copy")).toString(), process, *d});
     }
     for (const QJsonValue &v : root.value(QStringLiteral("discarded")).toArray()) {
