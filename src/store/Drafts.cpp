@@ -222,7 +222,7 @@ struct TDraftFile::Contents {
 
 TDraftFile::TDraftFile(const QString &diaryFileName, TIniFile::Folder folder)
     : m_fileName(FileNameFor(diaryFileName)), m_folder(folder),
-      m_copy(QUuid::createUuid().toString(QUuid::WithoutBraces)), m_process(Process::This())
+      m_copy(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -352,7 +352,10 @@ bool TDraftFile::Keep(const Draft &state)
         return true;
     const bool kept = change([&](Contents &c) {
         c.pending.removeIf([this](const Contents::Pending &p) { return p.copy == m_copy; });
-        c.pending.append({m_copy, m_process, state});
+        // Who this copy is, asked of the system when first needed rather than at start-up.
+        if (!m_process)
+            m_process = Process::This();
+        c.pending.append({m_copy, *m_process, state});
         c.prune(state.Time);
         return true;
     });

@@ -94,6 +94,6 @@ private:
     QString m_fileName;
     TIniFile::Folder m_folder;
     QString m_copy; // this running copy among others on the same diary
-    Process m_process;
+    std::optional<Process> m_process;
     std::optional<Draft> m_kept; // what this copy last kept as its pending draft
 };
