@@ -72,9 +72,9 @@ std::optional<Draft> fromJson(const QJsonValue &value)
     return d;
 }
 
-QByteArray readSmallFile(const QByteArray &path)
+QByteArray readSmallFile(const QString &path)
 {
-    QFile file(QString::fromLocal8Bit(path));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.read(4096);
@@ -84,8 +84,8 @@ QByteArray readSmallFile(const QByteArray &path)
 // has it since.
 const QString &bootId()
 {
-    static const QString id =
-        QString::fromLatin1(readSmallFile("/proc/sys/kernel/random/boot_id").trimmed());
+    static const QString id = QString::fromLatin1(
+        readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
     return id;
 }
 
@@ -93,7 +93,7 @@ const QString &bootId()
 // process number handed out again goes with another start.
 qint64 startOf(qint64 pid)
 {
-    const QByteArray stat = readSmallFile("/proc/" + QByteArray::number(pid) + "/stat");
+    const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
     // The name in brackets may hold blanks and brackets of its own; the fields after it do not.
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
@@ -402,15 +402,17 @@ int TDraftFile::TakeOverLeftBehind(const QDateTime &now)
         return 0;
     int taken = 0;
     change([&](Contents &c) {
+        // Each copy asked after once: whether it runs is read from the system.
+        QList<Contents::Pending> running;
         for (const Contents::Pending &p : std::as_const(c.pending)) {
             if (p.copy != m_copy && !isRunning(p.process)) {
                 c.setAside(p.draft, now);
                 ++taken;
+            } else {
+                running.append(p);
             }
         }
-        c.pending.removeIf([this](const Contents::Pending &p) {
-            return p.copy != m_copy && !isRunning(p.process);
-        });
+        c.pending = std::move(running);
         c.prune(now);
         return taken > 0;
     });
