@@ -234,8 +234,11 @@ void TMemo::SelectText(qsizetype begin, qsizetype length)
 void TMemo::SetReadingFace()
 {
     QFont narrow = font();
-    narrow.setFamilies({QStringLiteral("PT Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
-                        QStringLiteral("Nimbus Sans Narrow")});
+    const QString face = FirstInstalledFace({QStringLiteral("PT Sans Narrow"),
+                                             QStringLiteral("Liberation Sans Narrow"),
+                                             QStringLiteral("Nimbus Sans Narrow")});
+    if (!face.isEmpty())
+        narrow.setFamily(face);
     narrow.setPixelSize(11);
     setFont(narrow);
     document()->setDocumentMargin(2);

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -108,6 +109,15 @@ void CloseOnEscape(QWidget *window)
     new EscapeCloses(window);
 }
 
+QString FirstInstalledFace(const QStringList &faces)
+{
+    for (const QString &face : faces) {
+        if (QFontDatabase::hasFamily(face))
+            return face;
+    }
+    return QString();
+}
+
 void CentreOnScreen(QWidget *window)
 {
     if (const QScreen *screen = window->screen())
@@ -146,8 +156,11 @@ void TApplication::Initialize()
     // The windows are laid out in pixels for a small sans face with Arial's metrics; these
     // faces all carry Cyrillic.
     QFont font;
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("PT Sans"), QStringLiteral("DejaVu Sans")});
+    const QString face =
+        FirstInstalledFace({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                            QStringLiteral("PT Sans"), QStringLiteral("DejaVu Sans")});
+    if (!face.isEmpty())
+        font.setFamily(face);
     font.setPixelSize(11);
     setFont(font);
 

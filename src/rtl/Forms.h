@@ -71,6 +71,12 @@ void BringToFront(QWidget *window);
 // closes the window as its close box does.
 void CloseOnEscape(QWidget *window);
 
+// The first of `faces` installed on this machine, or an empty string when none is. Text is given
+// that one face rather than the whole list: for a list, Qt asks fontconfig at once for the
+// fallbacks of every face it loads, which costs each start about a millisecond before its window,
+// where for one face it asks only if a character turns out to be missing from it.
+QString FirstInstalledFace(const QStringList &faces);
+
 // Puts a window in the middle of its screen's free area.
 void CentreOnScreen(QWidget *window);
 

@@ -37,6 +37,9 @@ private slots:
     void aMissingModuleIsSaidSo();
     void chartsAreLoadedOnlyWithTheStatistics();
     void printSupportIsLoadedOnlyWithPrinting();
+    void firstInstalledFaceIsTaken_data();
+    void firstInstalledFaceIsTaken();
+    void textIsGivenOneFace();
 };
 
 void TestStartup::cleanup()
@@ -174,6 +177,45 @@ void TestStartup::printSupportIsLoadedOnlyWithPrinting()
     QVERIFY(mappedFiles().contains("/velnora_printing.so"));
     QVERIFY(mappedFiles().contains("libQt6PrintSupport"));
     f.form->close();
+}
+
+void TestStartup::firstInstalledFaceIsTaken_data()
+{
+    QTest::addColumn<QStringList>("faces");
+    QTest::addColumn<QString>("taken");
+
+    const QString missing = QStringLiteral("Velnora Missing Face");
+    QTest::newRow("the first, installed")
+        << QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}
+        << "Liberation Sans";
+    QTest::newRow("a missing face passed over")
+        << QStringList{missing, QStringLiteral("DejaVu Sans")} << "DejaVu Sans";
+    QTest::newRow("none installed")
+        << QStringList{missing, QStringLiteral("Velnora Missing Narrow")} << QString();
+    QTest::newRow("no faces") << QStringList() << QString();
+}
+
+void TestStartup::firstInstalledFaceIsTaken()
+{
+    QFETCH(QStringList, faces);
+    QFETCH(QString, taken);
+    QCOMPARE(FirstInstalledFace(faces), taken);
+}
+
+// The window's face and the reading face are each one family, the first installed of those the
+// windows are laid out for: with a list of families every start would ask fontconfig for each
+// one's fallbacks before the window shows.
+void TestStartup::textIsGivenOneFace()
+{
+    const QFont face = QApplication::font();
+    QCOMPARE(face.families(), QStringList{QStringLiteral("Liberation Sans")});
+    QCOMPARE(QFontInfo(face).family(), "Liberation Sans");
+    QCOMPARE(face.pixelSize(), 11);
+
+    TMemo memo;
+    memo.SetReadingFace();
+    QCOMPARE(memo.font().families(), QStringList{QStringLiteral("PT Sans Narrow")});
+    QCOMPARE(QFontInfo(memo.font()).family(), "PT Sans Narrow");
 }
 
 VELNORA_GUI_TEST_MAIN(TestStartup)
