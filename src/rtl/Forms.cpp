@@ -111,9 +111,17 @@ void CloseOnEscape(QWidget *window)
 
 QString FirstInstalledFace(const QStringList &faces)
 {
+    // Looked for among the installed families by name, without asking fontconfig what each name
+    // stands for (which QFontDatabase::hasFamily does, at a cost to every start). A family that
+    // more than one foundry makes is listed once for each, the foundry in brackets after it.
+    const QStringList installed = QFontDatabase::families();
     for (const QString &face : faces) {
-        if (QFontDatabase::hasFamily(face))
-            return face;
+        for (const QString &family : installed) {
+            if (family.startsWith(face, Qt::CaseInsensitive) &&
+                (family.size() == face.size() ||
+                 QStringView(family).sliced(face.size()).startsWith(u" [")))
+                return face;
+        }
     }
     return QString();
 }

@@ -190,6 +190,14 @@ void TestStartup::firstInstalledFaceIsTaken_data()
         << "Liberation Sans";
     QTest::newRow("a missing face passed over")
         << QStringList{missing, QStringLiteral("DejaVu Sans")} << "DejaVu Sans";
+    QTest::newRow("the start of a family's name is not the family")
+        << QStringList{QStringLiteral("Liberation"), QStringLiteral("DejaVu Sans")}
+        << "DejaVu Sans";
+    QTest::newRow("nor is a family whose name it starts")
+        << QStringList{QStringLiteral("PT Sans Narrow Extra"), QStringLiteral("DejaVu Sans")}
+        << "DejaVu Sans";
+    QTest::newRow("letter case aside")
+        << QStringList{QStringLiteral("liberation sans")} << "liberation sans";
     QTest::newRow("none installed")
         << QStringList{missing, QStringLiteral("Velnora Missing Narrow")} << QString();
     QTest::newRow("no faces") << QStringList() << QString();
