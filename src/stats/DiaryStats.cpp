@@ -153,7 +153,8 @@ DateReader::DateReader(QString format, QLocale locale)
 {
     m_twoDigitYear =
         m_format.contains(QStringLiteral("yy")) && !m_format.contains(QStringLiteral("yyyy"));
-    m_twentyNine = m_locale.toString(29);
+    if (m_twoDigitYear) // only there can a leap day be turned down
+        m_twentyNine = m_locale.toString(29);
 }
 
 QDate DateReader::readWhole(const QString &text) const
