@@ -3,6 +3,7 @@
 #include "Forms.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +22,15 @@ TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
     // Editable from the start. Given its typing line this way, the box makes its list only when
     // the list first opens; setEditable would make it at once, at a cost to every window with a
     // box in it before the window can show.
-    setLineEdit(new QLineEdit(this));
+    auto *edit = new QLineEdit(this);
+    // The box completes what is typed in its own way (below): Qt's completion would not count as
+    // picking. A typing line that comes without a completer is given one by the box, bound to its
+    // list, which is three times the work of an empty one and is thrown away at once; so the line
+    // comes with an empty one, which taking the completer away deletes.
+    edit->setCompleter(new QCompleter(edit));
+    setLineEdit(edit);
+    setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr); // our own completion below; Qt's would not count as picking
     // Qt picks the item that matches the box's text whenever the text is finished with: on Enter,
     // and whenever the box loses the focus, which opening the list itself does. Here an item is
     // picked only by the user's choosing it, so that opening the list, leaving the box or
