@@ -95,8 +95,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
                    Qt::WindowCloseButtonHint);
     // Labels take the size of their captions.
     for (QLabel *label : GroupBox1->findChildren<QLabel *>())
-        label->adjustSize();
-    Label8->adjustSize();
+        label->resize(CaptionSize(label));
+    Label8->resize(CaptionSize(Label8));
     // The keyboard lands on a drop-down box's typing line: a screen reader names it as the box.
     for (TComboBox *box : {ComboBox1, ComboBox2}) {
         box->lineEdit()->setAccessibleName(box->accessibleName());

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPicture>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -319,7 +321,7 @@ void TStatusBar::arrange()
         if (i == m_givingWay)
             continue;
         // The frame, the indent and the text: what the label needs to show its text whole.
-        const int needed = list[i]->sizeHint().width();
+        const int needed = CaptionSize(list[i]).width();
         if (needed > widths[i]) {
             if (m_givingWay >= 0 && m_givingWay < widths.size())
                 widths[m_givingWay] = std::max(0, widths[m_givingWay] - (needed - widths[i]));
@@ -331,6 +333,47 @@ void TStatusBar::arrange()
         list[i]->setGeometry(x, 0, widths.at(i), height());
         x += widths.at(i);
     }
+}
+
+QSize CaptionSize(const QLabel *label)
+{
+    label->ensurePolished(); // as the size hint does: the style may give the label its font
+    const QString text = label->text();
+    const bool plain = label->textFormat() == Qt::PlainText ||
+                       (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    const bool selectable =
+        label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (text.isEmpty() || !plain || selectable || label->wordWrap() || text.contains(u'\n') ||
+        !label->pixmap().isNull() || !label->picture().isNull() || label->movie())
+        return label->sizeHint();
+
+    const QFontMetrics metrics = label->fontMetrics();
+    const int align = int(QStyle::visualAlignment(
+        text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, label->alignment()));
+    int across = 2 * label->margin();
+    int down = across;
+    // The indent is taken on the side the text is aligned to; a label with a frame and no indent
+    // of its own is given the width of an "x" less the margins.
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth())
+        indent = metrics.horizontalAdvance(u'x') - 2 * label->margin();
+    if (indent > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            across += indent;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            down += indent;
+    }
+    // Centring would only round the position; the size is the same without it.
+    int flags = align & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    // A label that names a control by a letter does not show the "&" before it.
+    if (label->buddy() && text.contains(u'&'))
+        flags |= Qt::TextShowMnemonic;
+    const QMargins margins = label->contentsMargins();
+    const QRect textBox = metrics.boundingRect(
+        QRect(0, 0, 2000 - across - margins.left() - margins.right(), 2000), flags, text);
+    return QSize(textBox.width() + across + margins.left() + margins.right(),
+                 textBox.height() + down + margins.top() + margins.bottom())
+        .expandedTo(label->minimumSize());
 }
 
 namespace

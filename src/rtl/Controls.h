@@ -119,6 +119,12 @@ private:
     int m_givingWay = -1;
 };
 
+// The size a label needs to show its caption whole, the same as QLabel::sizeHint(). For a label
+// of plain text on one line it is found with one layout of the text, where the label's own lays
+// the text out three times, for its preferred and its two minimum sizes; any other label is asked
+// for its size hint.
+QSize CaptionSize(const QLabel *label);
+
 // Shows a note in a status panel until the user next presses a key or a mouse button; then the
 // panel's own text comes back.
 void ShowNoteUntilNextAction(TStatusBar *bar, int panel, const QString &note);

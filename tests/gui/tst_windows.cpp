@@ -24,6 +24,9 @@ private slots:
     void countFollowsTheDateListAtTheNextTick();
     void statusPanelsStandSideBySideShowingTheirTextsWhole_data();
     void statusPanelsStandSideBySideShowingTheirTextsWhole();
+    void labelsTakeTheSizeOfTheirCaptions();
+    void captionSizeIsTheLabelsOwnSizeHint_data();
+    void captionSizeIsTheLabelsOwnSizeHint();
     void dictionaryWidensAndNarrowsTheWindow_data();
     void dictionaryWidensAndNarrowsTheWindow();
     void readingPlaceIsKeptAcrossCloseAndOpen_data();
@@ -143,6 +146,94 @@ void TestWindows::statusPanelsStandSideBySideShowingTheirTextsWhole()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(f.statusBar()->PanelWidth(i), panels[i]->width());
     QCOMPARE(f.statusBar()->geometry().bottom(), f.form->centralWidget()->height() - 1);
+}
+
+void TestWindows::labelsTakeTheSizeOfTheirCaptions()
+{
+    FormFixture f;
+    f.open();
+    QList<QLabel *> labels = f.child<QWidget>("GroupBox1")->findChildren<QLabel *>();
+    labels.append(f.child<QLabel>("Label8"));
+    QCOMPARE(labels.size(), 8);
+    for (const QLabel *label : labels)
+        QCOMPARE(label->size(), label->sizeHint());
+}
+
+void TestWindows::captionSizeIsTheLabelsOwnSizeHint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::function<void(QLabel *)>>("set");
+    const auto none = [](QLabel *) {};
+    QTest::newRow("a caption") << "Степень осознанности :" << std::function<void(QLabel *)>(none);
+    QTest::newRow("empty") << "" << std::function<void(QLabel *)>(none);
+    QTest::newRow("a margin") << "Сон был"
+                              << std::function<void(QLabel *)>([](QLabel *l) { l->setMargin(3); });
+    QTest::newRow("an indent") << "Сон был"
+                               << std::function<void(QLabel *)>([](QLabel *l) { l->setIndent(7); });
+    QTest::newRow("an indent, centred")
+        << "Сон был" << std::function<void(QLabel *)>([](QLabel *l) {
+               l->setIndent(7);
+               l->setAlignment(Qt::AlignCenter);
+           });
+    QTest::newRow("an indent, at the top right")
+        << "Сон был" << std::function<void(QLabel *)>([](QLabel *l) {
+               l->setIndent(7);
+               l->setAlignment(Qt::AlignTop | Qt::AlignRight);
+           });
+    QTest::newRow("a frame, no indent of its own")
+        << "Записей - 3650" << std::function<void(QLabel *)>([](QLabel *l) {
+               l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+           });
+    QTest::newRow("a frame, an indent and a margin")
+        << "Записей - 3650" << std::function<void(QLabel *)>([](QLabel *l) {
+               l->setFrameStyle(QFrame::Box | QFrame::Plain);
+               l->setLineWidth(3);
+               l->setIndent(2);
+               l->setMargin(1);
+           });
+    QTest::newRow("contents margins")
+        << "Трактовка сна :"
+        << std::function<void(QLabel *)>([](QLabel *l) { l->setContentsMargins(1, 2, 5, 9); });
+    QTest::newRow("a minimum size")
+        << "Сон" << std::function<void(QLabel *)>([](QLabel *l) { l->setMinimumSize(150, 40); });
+    QTest::newRow("a letter for its control")
+        << "&Трактовка сна :"
+        << std::function<void(QLabel *)>([](QLabel *l) { l->setBuddy(l->parentWidget()); });
+    QTest::newRow("an ampersand, no control")
+        << "Сон && явь" << std::function<void(QLabel *)>(none);
+    QTest::newRow("right to left")
+        << "חלום בלילה" << std::function<void(QLabel *)>([](QLabel *l) { l->setIndent(4); });
+    QTest::newRow("another face") << "Идет загрузка сонника..."
+                                  << std::function<void(QLabel *)>([](QLabel *l) {
+                                         QFont bold = l->font();
+                                         bold.setBold(true);
+                                         bold.setPointSize(15);
+                                         l->setFont(bold);
+                                     });
+    QTest::newRow("a face from a style sheet")
+        << "Сон в ночь на"
+        << std::function<void(QLabel *)>([](QLabel *l) { l->setStyleSheet("font-size: 21px"); });
+    QTest::newRow("two lines") << "Сон\nв ночь на" << std::function<void(QLabel *)>(none);
+    QTest::newRow("rich text") << "<b>Сон</b> в ночь на" << std::function<void(QLabel *)>(none);
+    QTest::newRow("wrapped") << "Виденные во сне предметы, лица, цвета :"
+                             << std::function<void(QLabel *)>(
+                                    [](QLabel *l) { l->setWordWrap(true); });
+    QTest::newRow("selectable") << "Сон был" << std::function<void(QLabel *)>([](QLabel *l) {
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    });
+}
+
+void TestWindows::captionSizeIsTheLabelsOwnSizeHint()
+{
+    QFETCH(QString, text);
+    QFETCH(std::function<void(QLabel *)>, set);
+    QWidget window;
+    auto *label = new QLabel(&window);
+    set(label);
+    label->setText(text);
+    const QSize size = CaptionSize(label);
+    QCOMPARE(size, label->sizeHint());
+    QVERIFY(size.width() > 0 && size.height() > 0);
 }
 
 void TestWindows::dictionaryWidensAndNarrowsTheWindow_data()
